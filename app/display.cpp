@@ -1,0 +1,45 @@
+// app/display.cpp: the display variables and the frame buffers sized to the screen. Each
+// platform's start-up calls SetUpDisplay once with the screen size it took.
+#include <cstdlib>
+
+#include "app/app.h"
+#include "render/render.h"
+#include "scene/scene.h"
+
+std::int32_t screenWidth;
+std::int32_t screenHeight;
+std::int32_t centreX;
+std::int32_t centreY;
+std::int32_t pixelCount;
+
+bool SetUpDisplay(std::int32_t width, std::int32_t height)
+{
+    screenWidth = width;
+    screenHeight = height;
+    centreX = width / 2;
+    centreY = height / 2;
+    // A 32-bit product; a size whose product wraps turns negative or short, and the
+    // request below then fails instead of returning a block shorter than the screen.
+    std::int64_t product = static_cast<std::int64_t>(width) * height;
+    pixelCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(product));
+    std::size_t bytes = ArrayBytes(product == pixelCount ? pixelCount : -1, 4);
+
+    std::free(frameBuffers.colourBuffer);
+    std::free(frameBuffers.depthBuffer);
+    frameBuffers.colourBuffer = nullptr;
+    frameBuffers.depthBuffer = nullptr;
+    if (bytes == SIZE_MAX)
+        return false;
+    // A zero-pixel screen still gets valid pointers.
+    std::size_t request = bytes == 0 ? 4 : bytes;
+    auto* colour = static_cast<std::uint32_t*>(std::malloc(request));
+    auto* depth = static_cast<float*>(std::malloc(request));
+    if (colour == nullptr || depth == nullptr) {
+        std::free(colour);
+        std::free(depth);
+        return false;
+    }
+    frameBuffers.colourBuffer = colour;
+    frameBuffers.depthBuffer = depth;
+    return true;
+}

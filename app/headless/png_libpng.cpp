@@ -1,0 +1,41 @@
+// app/headless/png_libpng.cpp: the PNG dump through libpng, which takes the 0x00RRGGBB words
+// as they lie in memory (B, G, R, unused) and drops the unused byte.
+#include <png.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/headless/headless.h"
+#include "render/render.h"
+
+bool WritePng(const char* path, std::string* error)
+{
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        *error = std::string("cannot write '") + path + "'";
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool ok = info != nullptr;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(screenWidth), static_cast<png_uint_32>(screenHeight), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        for (std::int32_t y = 0; y < screenHeight; y++)
+            png_write_row(png, reinterpret_cast<png_const_bytep>(frameBuffers.colourBuffer
+                                                                 + static_cast<std::int64_t>(y) * screenWidth));
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
+        *error = std::string("cannot write PNG '") + path + "'";
+    return ok;
+}

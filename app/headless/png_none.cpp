@@ -1,0 +1,9 @@
+// app/headless/png_none.cpp: builds without libpng (the Windows console build) offer only
+// the raw dumps.
+#include "app/headless/headless.h"
+
+bool WritePng(const char*, std::string* error)
+{
+    *error = "this build writes no PNG files; use --raw";
+    return false;
+}

@@ -1,0 +1,27 @@
+// app/platform.h: what the portable program asks of the machine it runs on.
+// Exactly one of app/win32, app/sdl2, app/headless is linked in. No platform types here.
+#pragma once
+#include <cstdint>
+
+// Called by the frame meter at the start and end of a frame's work. Milliseconds, wraps
+// at 2^32. Headless: the virtual clock, which moves only as the script says.
+std::uint32_t PlatformTickCount();
+
+// Called by RenderFrame before the rig moves, inside the frame meter's interval: take
+// whatever the present will draw with (Win32: the window and memory device contexts).
+void PlatformOpenFrame();
+
+// Called once per frame after the figure is drawn: shows width*height words of
+// 0x00RRGGBB, row 0 at the top, at the window's origin, then gives back what
+// PlatformOpenFrame took. Headless: does nothing; the dumps read the buffer.
+void PlatformPresent(const std::uint32_t* colourBuffer, int width, int height);
+
+// Called by the input rules. Show raises and hide lowers the cursor's display count by
+// one; the cursor shows while the count is at least 0.
+void PlatformShowCursor(bool show);
+// Screen coordinates. Reading gives where the cursor is now; centring warps it to
+// (centreX, centreY), so the next read measures only new travel.
+void PlatformReadCursor(int* x, int* y);
+void PlatformCentreCursor();
+// Asks the main loop to end after its current pass, with result 0.
+void PlatformPostQuit();

@@ -1,0 +1,40 @@
+// render/frame.cpp: RenderFrame, the fixed order of one frame's steps, and the frame
+// buffers' clear and present. Called once per active pass by every platform's main loop.
+#include "app/app.h"
+#include "app/platform.h"
+#include "render/render.h"
+#include "text/text.h"
+#include "view/view.h"
+
+FrameBuffers frameBuffers;
+int renderThreadCount = 1;
+
+void OpenFrameDcs() { PlatformOpenFrame(); }
+
+void ClearFrameBuffers()
+{
+    // The clear depth is the far limit: strict tests never draw at 0.001 or beyond.
+    for (std::int32_t y = 0; y < screenHeight; y++) {
+        std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
+        float* depth = frameBuffers.depthBuffer + static_cast<std::int64_t>(y) * screenWidth;
+        for (std::int32_t x = 0; x < screenWidth; x++) {
+            colour[x] = 0;
+            depth[x] = 0.001f;
+        }
+    }
+}
+
+void PresentFrame() { PlatformPresent(frameBuffers.colourBuffer, screenWidth, screenHeight); }
+
+void RenderFrame()
+{
+    ApplyLightKeys();
+    MarkFrameStart();  // the measured work starts after the light keys
+    OpenFrameDcs();
+    UpdateViewRig();
+    ClearFrameBuffers();
+    DrawFaces();
+    DrawLightHalos();
+    ShowFrameRate();  // ends the measured work before the figure and the present
+    PresentFrame();
+}
