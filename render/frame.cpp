@@ -7,7 +7,7 @@
 #include "view/view.h"
 
 FrameBuffers frameBuffers;
-int renderThreadCount = 1;
+int renderThreadCount = 0;
 
 void OpenFrameDcs() { PlatformOpenFrame(); }
 

@@ -53,5 +53,6 @@ void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
 void DrawLightHalos();
 void PresentFrame();
 
-// Worker threads a frame may use; set once at start-up. Every count draws the same bits.
+// Worker threads a frame may use, 0 for every core; set once at start-up. Every count
+// draws the same bits.
 extern int renderThreadCount;

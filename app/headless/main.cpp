@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -68,7 +67,7 @@ int main(int argc, char** argv)
     const char* rawPrefix = nullptr;
     const char* statePath = nullptr;
     const char* scriptPath = nullptr;
-    std::int64_t threads = std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency() : 1;
+    std::int64_t threads = 0;  // every core
 
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
