@@ -1,0 +1,100 @@
+// text/digit_font.cpp: the digit font, read from "text1.txt" and "text1.bmp" by
+// LoadDigitFont as the last step of BuildScene, and drawn from by DrawNumber.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "scene/scene.h"
+#include "text/text.h"
+
+DigitFont digitFont;
+
+namespace {
+
+constexpr long bmpHeaderBytes = 54;
+// A strip beyond this is no font of ours; refusing it also keeps every size product below
+// the 32-bit range, so no index into the strip can overflow.
+constexpr std::int64_t maxStripBytes = 64 * 1024 * 1024;
+constexpr std::int64_t maxStripWords = maxStripBytes / 4 - 1;  // one spare word after the pixels
+
+// No glyphs, no strip: DrawNumber then draws no digit at all.
+void DropDigitFont()
+{
+    std::free(digitFont.glyphStrip);
+    digitFont = DigitFont{};
+}
+
+// Reads blue, green and red, in that order, into one 0x00RRGGBB word. False at the end of
+// the file. Three statements, since the order of calls inside one expression is not fixed.
+bool ReadPixel(std::FILE* file, std::uint32_t* word)
+{
+    const int blue = std::fgetc(file);
+    const int green = std::fgetc(file);
+    const int red = std::fgetc(file);
+    if (blue == EOF || green == EOF || red == EOF)
+        return false;
+    *word = static_cast<std::uint32_t>(red * 65536 + green * 256 + blue);
+    return true;
+}
+
+bool ReadStrip(std::FILE* file, const DigitFont& font)
+{
+    if (std::fseek(file, bmpHeaderBytes, SEEK_SET) != 0)
+        return false;
+    const std::int32_t padding = font.glyphWidth % 4;  // 3-byte pixels: rows end on 4-byte bounds
+    // The file stores the bottom row first; filling from the last strip row upwards leaves
+    // the strip top row first, like the colour buffer.
+    for (std::int32_t y = font.glyphCount * font.glyphHeight - 1; y >= 0; --y) {
+        std::uint32_t* row = font.glyphStrip + y * font.glyphWidth;
+        for (std::int32_t x = 0; x < font.glyphWidth; ++x) {
+            if (!ReadPixel(file, &row[x]))
+                return false;
+        }
+        for (std::int32_t i = 0; i < padding; ++i) {
+            if (std::fgetc(file) == EOF)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void LoadDigitFont() { LoadDigitFontFrom("text1.txt", "text1.bmp"); }
+
+// Any fault in either file leaves the font empty rather than partly loaded: a figure with
+// some digits missing or drawn from a half-read strip would mislead more than no figure.
+void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath)
+{
+    DropDigitFont();
+
+    DigitFont font{};
+    std::FILE* params = std::fopen(paramsPath, "r");
+    if (params == nullptr)
+        return;
+    const bool haveParams = std::fscanf(params, "%d", &font.glyphCount) == 1 &&
+        std::fscanf(params, "%d", &font.glyphHeight) == 1 && std::fscanf(params, "%d", &font.glyphWidth) == 1 &&
+        std::fscanf(params, "%d", &font.glyphSpacing) == 1;
+    std::fclose(params);
+    // A negative spacing would move the pen left of the buffer; a zero size draws nothing.
+    if (!haveParams || font.glyphCount < 1 || font.glyphHeight < 1 || font.glyphWidth < 1 || font.glyphSpacing < 0)
+        return;
+    // Checked step by step in 64 bits: each factor is below 2^31, so no product overflows.
+    const std::int64_t stripRows = std::int64_t{font.glyphCount} * font.glyphHeight;
+    if (stripRows > maxStripWords || stripRows * font.glyphWidth > maxStripWords)
+        return;
+    const std::int64_t stripWords = stripRows * font.glyphWidth;
+
+    std::FILE* bitmap = std::fopen(bitmapPath, "rb");  // binary: 0x0D, 0x0A and 0x1A are pixel bytes
+    if (bitmap == nullptr)
+        return;
+    font.glyphStrip = static_cast<std::uint32_t*>(
+        AllocateOrStop(ArrayBytes(stripWords + 1, sizeof(std::uint32_t)), "the digit font"));
+    const bool complete = ReadStrip(bitmap, font);
+    std::fclose(bitmap);
+    if (!complete) {
+        std::free(font.glyphStrip);
+        return;
+    }
+    digitFont = font;
+}
