@@ -39,7 +39,7 @@ bool ReadArt(const char* path, std::vector<GlyphArt>* glyphs)
             continue;
         if (line.rfind("glyph ", 0) == 0) {
             if (line != "glyph " + std::to_string(glyphs->size())) {
-                std::fprintf(stderr, "%s:%d: expected \"glyph %zu\"\n", path, lineNumber, glyphs->size());
+                std::fprintf(stderr, "%s:%d: expected \"glyph %d\"\n", path, lineNumber, static_cast<int>(glyphs->size()));
                 return false;
             }
             glyphs->emplace_back();
@@ -52,7 +52,7 @@ bool ReadArt(const char* path, std::vector<GlyphArt>* glyphs)
         glyphs->back().push_back(line);
     }
     if (glyphs->size() != glyphCount) {
-        std::fprintf(stderr, "%s: %zu glyphs, expected %d\n", path, glyphs->size(), glyphCount);
+        std::fprintf(stderr, "%s: %d glyphs, expected %d\n", path, static_cast<int>(glyphs->size()), glyphCount);
         return false;
     }
     const GlyphArt& first = (*glyphs)[0];
@@ -65,7 +65,8 @@ bool ReadArt(const char* path, std::vector<GlyphArt>* glyphs)
         for (const std::string& row : art)
             sameSize = sameSize && row.size() == first[0].size();
         if (!sameSize) {
-            std::fprintf(stderr, "%s: every glyph must be %zu x %zu cells\n", path, first[0].size(), first.size());
+            std::fprintf(stderr, "%s: every glyph must be %d x %d cells\n", path, static_cast<int>(first[0].size()),
+                static_cast<int>(first.size()));
             return false;
         }
     }
