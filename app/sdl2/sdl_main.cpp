@@ -1,0 +1,212 @@
+// app/sdl2/sdl_main.cpp: the Linux program's entry: one full-screen window, the display
+// set-up, and the main loop that pumps SDL's events into the input rules, one call per
+// event, and renders one frame per active pass.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/platform.h"
+#include "app/sdl2/key_codes.h"
+#include "app/sdl2/sdl_shell.h"
+#include "render/render.h"
+#include "scene/scene.h"
+
+namespace {
+
+constexpr Uint32 passSleepMs = 30;
+// run.sh reads this status as "there is no display here" and falls back to a picture.
+constexpr int noDisplayStatus = 2;
+constexpr int failureStatus = 1;
+
+// SDL 2.26 with no display silently picks a driver that draws nowhere; only one asked for
+// by name (a smoke run with SDL_VIDEODRIVER=dummy) is taken as meant.
+bool DrewNowhereUnasked()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr)
+        return true;
+    const bool nowhere = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return nowhere && (asked == nullptr || std::strstr(asked, driver) == nullptr);
+}
+
+// One native event into one input rule. Returns true when the event is the quit request.
+bool Dispatch(const SDL_Event& event)
+{
+    if (event.type == sdlShell.quitEventType)
+        return true;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        // Auto-repeated key-downs are passed on: Windows delivers them and the Escape
+        // rule fires on each.
+        const SDL_Keysym& key = event.key.keysym;
+        if (IsSystemKey(key.sym, key.mod))
+            break;
+        const std::uint32_t code = VirtualKeyFor(key.sym);
+        if (code == 0)
+            break;
+        if (event.type == SDL_KEYDOWN)
+            KeyDown(code);
+        else
+            KeyUp(code);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_RIGHT)
+            RightButtonDown();
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_RIGHT)
+            RightButtonUp();
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            FocusLost();
+        else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            WindowDestroyed();
+        break;
+    case SDL_QUIT:  // SIGINT or SIGTERM; the window's own close comes as SDL_WINDOWEVENT_CLOSE
+        WindowDestroyed();
+        break;
+    default:  // motion taken by an inactive pass lands here and is ignored
+        break;
+    }
+    return false;
+}
+
+// The active pass's share of the queue. A run of motion events at the head counts as the
+// one mouse-move message Windows would hand this pass: their travel is summed and assigned
+// once, and the event behind the run waits for the next pass, so a right-button press, a
+// drag and the release still reach three different frames. Otherwise at most one event.
+bool TakeActivePassEvent()
+{
+    SDL_PumpEvents();
+    bool moved = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        if (event.type == SDL_MOUSEMOTION) {
+            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
+            FoldMotion(event.motion.xrel, event.motion.yrel);
+            moved = true;
+            continue;
+        }
+        if (moved)
+            break;
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        return Dispatch(event);
+    }
+    if (moved)
+        MouseMoved();
+    return false;
+}
+
+// The mouse is held (relative mode) exactly while frames are rendered; while inactive it
+// is let go so the user can work elsewhere. X keeps sending relative motion to an
+// unfocused window, so holding it past a focus loss would steal the pointer.
+void HoldMouseWhileActive(bool* held)
+{
+    const bool want = appActive != 0;
+    if (want == *held)
+        return;
+    SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+    *held = want;
+}
+
+int Fail(int status, const char* what)
+{
+    std::fprintf(stderr, "ombrel: %s: %s\n", what, SDL_GetError());
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace
+
+int main(int, char**)
+{
+    appActive = 0;
+    SDL_SetMainReady();
+    // One close request means one quit, and losing the focus must not minimise the window
+    // (the Windows popup stays where it is and keeps its last frame).
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "ombrel: no display to open a window on: %s\n", SDL_GetError());
+        return noDisplayStatus;
+    }
+    if (DrewNowhereUnasked()) {
+        std::fprintf(stderr, "ombrel: no display to open a window on (SDL found only \"%s\")\n",
+                     SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "nothing");
+        SDL_Quit();
+        return noDisplayStatus;
+    }
+
+    // The desktop's own size: a 0x0 full-screen-desktop window gets no mouse events on
+    // some X servers.
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
+        return Fail(failureStatus, "cannot read the desktop size");
+    sdlShell.window = SDL_CreateWindow("Ombrel", 0, 0, desktop.w, desktop.h,
+                                       SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS |
+                                           SDL_WINDOW_ALLOW_HIGHDPI);
+    if (sdlShell.window == nullptr)
+        return Fail(failureStatus, "cannot create the window");
+    // No SDL_RENDERER_PRESENTVSYNC: frames are paced by the pass's sleep alone.
+    sdlShell.renderer = SDL_CreateRenderer(sdlShell.window, -1, 0);
+    if (sdlShell.renderer == nullptr)
+        return Fail(failureStatus, "cannot create a renderer");
+
+    // Real pixels, which differ from the window's size on scaled displays; taken once.
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(sdlShell.renderer, &width, &height) != 0)
+        return Fail(failureStatus, "cannot read the screen size");
+    if (!SetUpDisplay(width, height)) {
+        std::fprintf(stderr, "ombrel: not enough memory for the frame buffers of a %dx%d screen\n", width, height);
+        SDL_Quit();
+        return failureStatus;
+    }
+    // XRGB8888 is the colour buffer's own 0x00RRGGBB word, so the present converts nothing.
+    sdlShell.texture =
+        SDL_CreateTexture(sdlShell.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (sdlShell.texture == nullptr)
+        return Fail(failureStatus, "cannot create the screen texture");
+
+    sdlShell.quitEventType = SDL_RegisterEvents(1);
+    if (sdlShell.quitEventType == static_cast<std::uint32_t>(-1))
+        sdlShell.quitEventType = SDL_USEREVENT;
+    // Only key-down and key-up are read: no character events, which would each take a pass.
+    SDL_StopTextInput();
+    SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
+    SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+
+    PlatformCentreCursor();
+    appActive = 1;
+    PlatformShowCursor(false);
+
+    BuildScene();
+
+    bool mouseHeld = false;
+    bool quitTaken = false;
+    while (!quitTaken) {
+        HoldMouseWhileActive(&mouseHeld);
+        if (appActive != 0) {
+            // The quit taken here still gets its frame and its sleep, as on Windows.
+            quitTaken = TakeActivePassEvent();
+            RenderFrame();
+            SDL_Delay(passSleepMs);
+        } else {
+            SDL_Event event;
+            if (SDL_WaitEvent(&event) != 0)
+                quitTaken = Dispatch(event);
+        }
+    }
+
+    SDL_DestroyTexture(sdlShell.texture);
+    SDL_Quit();
+    return 0;
+}
