@@ -1,0 +1,107 @@
+// app/win32/win32_main.cpp: WinMain, the window and display surface made at start-up, the
+// main loop, and WindowProc, which turns each window message into one input-rule call.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "app/win32/win32_shell.h"
+#include "render/render.h"
+#include "scene/scene.h"
+
+HWND mainWindow;
+HBITMAP offscreenBitmap;
+
+namespace {
+
+constexpr int windowWidth = 640;  // replaced by the maximized size as soon as it is shown
+constexpr int windowHeight = 480;
+constexpr DWORD frameSleepMs = 30;
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY: WindowDestroyed(); return 0;
+    case WM_KILLFOCUS: FocusLost(); return 0;
+    case WM_KEYDOWN: KeyDown(wParam); return 0;
+    case WM_KEYUP: KeyUp(wParam); return 0;
+    case WM_MOUSEMOVE: MouseMoved(); return 0;
+    case WM_RBUTTONDOWN: RightButtonDown(); return 0;
+    case WM_RBUTTONUP: RightButtonUp(); return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void InitDisplay()
+{
+    appActive = 0;
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    // Buffers first: when they cannot be had the program stops before anything else is made.
+    if (!SetUpDisplay(width, height)) {
+        std::fprintf(stderr, "ombrel: out of memory: cannot allocate frame buffers for %dx%d\n", width, height);
+        std::exit(1);
+    }
+    if (offscreenBitmap != nullptr)
+        DeleteObject(offscreenBitmap);
+    HDC windowDc = GetDC(mainWindow);
+    offscreenBitmap = CreateCompatibleBitmap(windowDc, screenWidth, screenHeight);
+    ReleaseDC(mainWindow, windowDc);
+    SetCursorPos(centreX, centreY);
+    appActive = 1;
+    ShowCursor(FALSE);
+}
+
+HRESULT InitWindow(HINSTANCE instance, int)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // A system colour index plus one, not a brush of ours: colour 0, the scroll-bar colour.
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(1));
+    windowClass.lpszClassName = L"SimpleWindowClass";
+    windowClass.hIconSm = LoadIconW(nullptr, IDI_INFORMATION);
+    if (RegisterClassExW(&windowClass) == 0)
+        return E_FAIL;
+
+    mainWindow = CreateWindowExW(0, L"SimpleWindowClass", L"Ombrel", WS_POPUP, 0, 0, windowWidth, windowHeight,
+                                 nullptr, nullptr, instance, nullptr);
+    if (mainWindow == nullptr)
+        return E_FAIL;
+    // Maximized whatever the process was started with, so the window covers the screen.
+    ShowWindow(mainWindow, SW_SHOWMAXIMIZED);
+    UpdateWindow(mainWindow);
+    InitDisplay();
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
+    appActive = 0;  // before anything that can reach the window procedure
+    if (InitWindow(instance, showCommand) < 0)
+        return 0;
+    BuildScene();
+
+    MSG message = {};
+    // One message at most per active pass, so input is consumed no faster than frames; a
+    // WM_QUIT taken here is dispatched (to no effect) and ends the loop after this frame.
+    while (message.message != WM_QUIT) {
+        if (appActive != 0) {
+            if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            RenderFrame();
+            Sleep(frameSleepMs);
+        } else if (GetMessageW(&message, nullptr, 0, 0) != 0) {
+            DispatchMessageW(&message);
+        }
+    }
+    DeleteObject(offscreenBitmap);
+    return static_cast<int>(message.wParam);
+}

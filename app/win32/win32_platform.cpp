@@ -1,0 +1,49 @@
+// app/win32/win32_platform.cpp: the platform contract on Win32: the frame's device contexts
+// and the GDI present, the tick count, the cursor and the quit message.
+#include <windows.h>
+
+#include "app/app.h"
+#include "app/platform.h"
+#include "app/win32/win32_shell.h"
+
+namespace {
+
+// Held only from PlatformOpenFrame to PlatformPresent within one frame.
+HDC windowDc;
+HDC memoryDc;
+
+}  // namespace
+
+std::uint32_t PlatformTickCount() { return GetTickCount(); }
+
+void PlatformOpenFrame()
+{
+    windowDc = GetDC(mainWindow);
+    memoryDc = CreateCompatibleDC(windowDc);
+    SelectObject(memoryDc, offscreenBitmap);  // the replaced object is never restored
+}
+
+void PlatformPresent(const std::uint32_t* colourBuffer, int width, int height)
+{
+    // The bitmap is in the display's format, 32 bits per pixel with blue lowest, so the
+    // words go in unchanged. The count is 32-bit, as the call takes it.
+    const DWORD bytes = static_cast<DWORD>(pixelCount) * 4u;
+    SetBitmapBits(offscreenBitmap, bytes, colourBuffer);
+    BitBlt(windowDc, 0, 0, width, height, memoryDc, 0, 0, SRCCOPY);
+    DeleteDC(memoryDc);
+    ReleaseDC(mainWindow, windowDc);
+}
+
+void PlatformShowCursor(bool show) { ShowCursor(show ? TRUE : FALSE); }
+
+void PlatformReadCursor(int* x, int* y)
+{
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    *x = cursor.x;
+    *y = cursor.y;
+}
+
+void PlatformCentreCursor() { SetCursorPos(centreX, centreY); }
+
+void PlatformPostQuit() { PostQuitMessage(0); }

@@ -1,0 +1,8 @@
+// app/win32/win32_shell.h: the window and the off-screen bitmap, shared by the files of
+// the Win32 shell only. Nothing outside app/win32/ includes this.
+#pragma once
+#include <windows.h>
+
+// Set once at start-up by InitWindow and InitDisplay.
+extern HWND mainWindow;
+extern HBITMAP offscreenBitmap;
