@@ -79,6 +79,25 @@ bool Dispatch(const SDL_Event& event)
     return false;
 }
 
+// SDL answers a focus loss with a key-up for every held key, queued just before the
+// focus-loss event. Windows sends no such key-ups: a key held while the focus goes stays
+// held in the key table until its real release reaches the window. So a key-up that only
+// other key-ups separate from a focus loss is SDL's and is dropped.
+bool IsKeyboardReset(const SDL_Event& event)
+{
+    if (event.type != SDL_KEYUP)
+        return false;
+    constexpr int lookAhead = 512;  // more than a keyboard's keys
+    static SDL_Event queued[lookAhead];
+    const int count = SDL_PeepEvents(queued, lookAhead, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < count; i++) {
+        if (queued[i].type == SDL_KEYUP)
+            continue;
+        return queued[i].type == SDL_WINDOWEVENT && queued[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+    }
+    return false;
+}
+
 // The active pass's share of the queue. A run of motion events at the head counts as the
 // one mouse-move message Windows would hand this pass: their travel is summed and assigned
 // once, and the event behind the run waits for the next pass, so a right-button press, a
@@ -94,6 +113,10 @@ bool TakeActivePassEvent()
             FoldMotion(event.motion.xrel, event.motion.yrel);
             moved = true;
             continue;
+        }
+        if (IsKeyboardReset(event)) {
+            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+            continue;  // Windows would not have sent it, so it takes no pass
         }
         if (moved)
             break;
@@ -201,7 +224,7 @@ int main(int, char**)
             SDL_Delay(passSleepMs);
         } else {
             SDL_Event event;
-            if (SDL_WaitEvent(&event) != 0)
+            if (SDL_WaitEvent(&event) != 0 && !IsKeyboardReset(event))
                 quitTaken = Dispatch(event);
         }
     }
