@@ -20,3 +20,4 @@ for preset in win64 win32; do
   cmake --preset "$preset" -DOMBREL_WERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
+bash scripts/xvfb-tests.sh
