@@ -1,0 +1,243 @@
+// bench/frame_bench.cpp: ombrel-bench, the real start-up and frame steps of the headless
+// platform at named poses and screen sizes, reporting the median time of each step.
+#include <algorithm>
+#include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/headless/headless.h"
+#include "app/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "text/text.h"
+#include "view/view.h"
+
+namespace {
+
+const char usage[] =
+    "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain]\n"
+    "                    [--png PREFIX]\n"
+    "Times the frame steps at each size and pose (default 1920x1080 and 3840x2160, every pose)\n"
+    "and prints the median milliseconds per frame. --threads 0 or none: every core. --plain: the\n"
+    "reference loops the faster paths are checked against. --png: the last frame of each run\n"
+    "goes to PREFIX-POSE-WxH.png.\n"
+    "poses: start, off-centre, outside, wall\n";
+
+// Where the rig is moved from its start place, how it is turned, and where the light goes.
+struct Pose {
+    const char* name;
+    Vec3 eyeOffset;
+    float yaw, pitch;  // radians, about the rig's up and then its right direction
+    bool movesLight;
+    Light light;
+};
+
+const Pose poses[] = {
+    {"start", {0, 0, 0}, 0, 0, false, {}},
+    // Off the cubes' common centre the outer cube shows through the inner cube's holes.
+    {"off-centre", {0.55f, -0.35f, 0.3f}, 0.5f, 0.2f, false, {}},
+    // Between the two cubes, looking at the inner one: its far walls from inside, the outer
+    // cube around it.
+    {"outside", {0.35f, -1.6f, -0.25f}, 0.3f, 0.0f, false, {}},
+    // A hand's breadth from a wall that fills the screen, the light between eye and wall.
+    {"wall", {0.2f, 0.8f, 0.1f}, 0, 0, true, {0.25f, 0.9f, 0.15f, 0.5f}},
+};
+
+struct Size {
+    std::int32_t width, height;
+};
+
+[[noreturn]] void Refuse(const std::string& message)
+{
+    std::fprintf(stderr, "ombrel-bench: %s\n%s", message.c_str(), usage);
+    std::exit(2);
+}
+
+bool ParseCount(const char* text, long low, long high, long* value)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high)
+        return false;
+    *value = v;
+    return true;
+}
+
+void TurnRig(std::int32_t axisTip, const std::int32_t* slots, int slotCount, float angle)
+{
+    Vec3 eye = VertexPosition(scene.rigPool.records[0].eye);
+    Vec3 axis = Sub(VertexPosition(axisTip), eye);
+    for (int i = 0; i < slotCount; i++)
+        RotateAboutAxis(slots[i], axis, eye, std::cos(angle), std::sin(angle));
+}
+
+// A fresh scene, then the rig moved rigidly and turned as the mouse would turn it.
+void PlacePose(const Pose& pose)
+{
+    BuildScene();
+    rigVelocity = {0, 0, 0};
+    const ViewRig& rig = scene.rigPool.records[0];
+    const std::int32_t all[] = {rig.eye, rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft,
+                                rig.upTip, rig.forwardTip, rig.rightTip};
+    for (std::int32_t slot : all)
+        SetVertexPosition(slot, Add(VertexPosition(slot), pose.eyeOffset));
+    const std::int32_t yawed[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft, rig.forwardTip,
+                                  rig.rightTip};
+    const std::int32_t pitched[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft, rig.forwardTip};
+    if (pose.yaw != 0)
+        TurnRig(rig.upTip, yawed, 5, pose.yaw);
+    if (pose.pitch != 0)
+        TurnRig(rig.rightTip, pitched, 4, pose.pitch);
+    if (pose.movesLight)
+        scene.lightPool.records[0] = pose.light;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+struct StepTimes {
+    std::vector<double> work, frame, clear, faces, halos, figure;
+};
+
+// The steps of RenderFrame in its order, each timed; work is the frame meter's interval.
+void TimeSteps(StepTimes* times)
+{
+    ApplyLightKeys();
+    MarkFrameStart();
+    Clock::time_point start = Clock::now();
+    OpenFrameDcs();
+    UpdateViewRig();
+    Clock::time_point moved = Clock::now();
+    ClearFrameBuffers();
+    Clock::time_point cleared = Clock::now();
+    DrawFaces();
+    Clock::time_point drawn = Clock::now();
+    DrawLightHalos();
+    Clock::time_point haloed = Clock::now();
+    ShowFrameRate();
+    Clock::time_point shown = Clock::now();
+    PresentFrame();
+    times->work.push_back(Ms(start, haloed));
+    times->clear.push_back(Ms(moved, cleared));
+    times->faces.push_back(Ms(cleared, drawn));
+    times->halos.push_back(Ms(drawn, haloed));
+    times->figure.push_back(Ms(haloed, shown));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    long threads = 0;
+    long frames = 60;
+    bool plain = false;
+    const char* pngPrefix = nullptr;
+    std::vector<Size> sizes;
+    std::vector<const Pose*> chosen;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        bool takesValue = arg == "--threads" || arg == "--frames" || arg == "--size" || arg == "--pose" || arg == "--png";
+        if (takesValue && i + 1 >= argc)
+            Refuse(arg + " needs a value");
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (arg == "--threads") {
+            if (!ParseCount(argv[++i], 0, 1024, &threads))
+                Refuse(std::string("bad thread count '") + argv[i] + "'");
+        } else if (arg == "--frames") {
+            if (!ParseCount(argv[++i], 1, 100000, &frames))
+                Refuse(std::string("bad frame count '") + argv[i] + "'");
+        } else if (arg == "--size") {
+            long w, h;
+            std::string text = argv[++i];
+            std::size_t x = text.find('x');
+            if (x == std::string::npos || !ParseCount(text.substr(0, x).c_str(), 1, 16384, &w)
+                || !ParseCount(text.substr(x + 1).c_str(), 1, 16384, &h))
+                Refuse("bad size '" + text + "'");
+            sizes.push_back({static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
+        } else if (arg == "--pose") {
+            const Pose* found = nullptr;
+            for (const Pose& pose : poses) {
+                if (std::strcmp(pose.name, argv[i + 1]) == 0)
+                    found = &pose;
+            }
+            if (found == nullptr)
+                Refuse(std::string("unknown pose '") + argv[i + 1] + "'");
+            chosen.push_back(found);
+            i++;
+        } else if (arg == "--png") {
+            pngPrefix = argv[++i];
+        } else if (arg == "--plain") {
+            plain = true;
+        } else {
+            Refuse("unknown argument '" + arg + "'");
+        }
+    }
+    if (sizes.empty())
+        sizes = {{1920, 1080}, {3840, 2160}};
+    if (chosen.empty()) {
+        for (const Pose& pose : poses)
+            chosen.push_back(&pose);
+    }
+
+    renderThreadCount = static_cast<int>(threads);
+    (void)plain;
+    int warmUp = frames < 5 ? 1 : 5;
+    std::printf("ombrel-bench: %d thread(s) requested (0 = every core), %ld frames after %d warm-up, "
+                "median ms per frame\n",
+                renderThreadCount, frames, warmUp);
+    std::printf("%-10s %-10s %8s %8s %8s %8s %8s %8s\n", "size", "pose", "work", "frame", "clear", "faces",
+                "halos", "figure");
+
+    for (const Size& size : sizes) {
+        appActive = 0;
+        if (!SetUpDisplay(size.width, size.height))
+            Refuse("cannot allocate frame buffers");
+        ResetHeadlessPlatform();
+        StartHeadlessDisplay();
+        // A steady 16 ms of virtual work per frame, so the figure has digits to draw.
+        headlessTickStep = 16;
+        for (const Pose* pose : chosen) {
+            PlacePose(*pose);
+            StepTimes times;
+            for (int n = 0; n < warmUp; n++)
+                RenderFrame();
+            // The whole frame as the main loop calls it, then the same frame step by step.
+            for (long n = 0; n < frames; n++) {
+                Clock::time_point start = Clock::now();
+                RenderFrame();
+                times.frame.push_back(Ms(start, Clock::now()));
+            }
+            for (long n = 0; n < frames; n++)
+                TimeSteps(&times);
+            char sizeText[32];
+            std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
+            std::printf("%-10s %-10s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", sizeText, pose->name,
+                        Median(times.work), Median(times.frame), Median(times.clear), Median(times.faces),
+                        Median(times.halos), Median(times.figure));
+            std::fflush(stdout);
+            std::string error;
+            if (pngPrefix != nullptr
+                && !WritePng((std::string(pngPrefix) + "-" + pose->name + "-" + sizeText + ".png").c_str(), &error))
+                Refuse(error);
+        }
+    }
+    return 0;
+}
