@@ -1,0 +1,200 @@
+// tests/test_support.h: helpers shared by the tests: program-wide state back to a fresh
+// process, the real headless start-up, and a hand-built scene whose pools the test fills.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/headless/headless.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "text/text.h"
+#include "view/view.h"
+
+// Input, view and clock state as a fresh process has it. Pools and buffers are left to the
+// next BuildScene and SetUpDisplay, which release what they replace.
+inline void ResetProgramState()
+{
+    std::fill(std::begin(KeyTable), std::end(KeyTable), 0);
+    mouseDx = 0;
+    mouseDy = 0;
+    rotateMode = 0;
+    appActive = 0;
+    rigVelocity = {0, 0, 0};
+    screenRow = {0, 0, 0};
+    screenColumn = {0, 0, 0};
+    eyeFromCorner = {0, 0, 0};
+    frameMeter = FrameMeter{};
+    renderThreadCount = 0;
+    ResetHeadlessPlatform();
+}
+
+// What ombrel-headless does before its script: display, cursor and active flag, scene.
+inline void StartProgram(std::int32_t width, std::int32_t height)
+{
+    ResetProgramState();
+    ASSERT_TRUE(SetUpDisplay(width, height)) << width << "x" << height;
+    StartHeadlessDisplay();
+    BuildScene();
+}
+
+// Every test that touches program-wide state leaves it as it found a fresh process.
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override { ResetProgramState(); }
+    void TearDown() override { ResetProgramState(); }
+};
+
+inline std::uint32_t Pixel(std::int32_t x, std::int32_t y)
+{
+    return frameBuffers.colourBuffer[static_cast<std::int64_t>(y) * screenWidth + x];
+}
+
+inline float Depth(std::int32_t x, std::int32_t y)
+{
+    return frameBuffers.depthBuffer[static_cast<std::int64_t>(y) * screenWidth + x];
+}
+
+// A scene written by hand into pools and buffers owned by the test, on a screen of its own
+// size. The program's own pools, texture and buffers are put back when it goes out of scope.
+class HandScene {
+public:
+    static constexpr std::uint32_t guardWord = 0xDEADBEEFu;
+    static constexpr std::size_t guardCount = 64;
+
+    HandScene(std::int32_t width, std::int32_t height, std::uint32_t texel = 0x01FFFFFFu)
+        : savedScene(scene), savedTexture(ringTexture), savedBuffers(frameBuffers), savedWidth(screenWidth),
+          savedHeight(screenHeight), savedCentreX(centreX), savedCentreY(centreY), savedPixelCount(pixelCount),
+          vertices(64), rigs(1), faces(16), texCoords(16), lights(8),
+          texels(static_cast<std::size_t>(ringTextureSize) * ringTextureSize, texel)
+    {
+        scene.vertexPool = {vertices.data(), static_cast<std::int32_t>(vertices.size()), 0};
+        scene.rigPool = {rigs.data(), 1, 1};
+        scene.facePool = {faces.data(), 0, 0};
+        scene.texCoordPool = {texCoords.data(), static_cast<std::int32_t>(texCoords.size()), 0};
+        scene.lightPool = {lights.data(), 0, 0};
+        ringTexture.texels = texels.data();
+        UseScreen(width, height);
+        SetRig({0, 0, 0}, {-1, 1, -1}, {2, 0, 0}, {0, 0, 2});
+    }
+
+    ~HandScene()
+    {
+        scene = savedScene;
+        ringTexture = savedTexture;
+        frameBuffers = savedBuffers;
+        screenWidth = savedWidth;
+        screenHeight = savedHeight;
+        centreX = savedCentreX;
+        centreY = savedCentreY;
+        pixelCount = savedPixelCount;
+    }
+
+    HandScene(const HandScene&) = delete;
+    HandScene& operator=(const HandScene&) = delete;
+
+    // A cleared screen (colour 0, depth 0.001) followed by guard words.
+    void UseScreen(std::int32_t width, std::int32_t height)
+    {
+        screenWidth = width;
+        screenHeight = height;
+        centreX = width / 2;
+        centreY = height / 2;
+        pixelCount = width * height;
+        colour.assign(static_cast<std::size_t>(pixelCount), 0);
+        depth.assign(static_cast<std::size_t>(pixelCount), 0.001f);
+        colour.resize(colour.size() + guardCount, guardWord);
+        depth.resize(depth.size() + guardCount, -12345.0f);
+        frameBuffers.colourBuffer = colour.data();
+        frameBuffers.depthBuffer = depth.data();
+    }
+
+    void Fill(std::uint32_t word, float depthValue)
+    {
+        std::fill(colour.begin(), colour.begin() + pixelCount, word);
+        std::fill(depth.begin(), depth.begin() + pixelCount, depthValue);
+    }
+
+    bool GuardsIntact() const
+    {
+        for (std::size_t i = static_cast<std::size_t>(pixelCount); i < colour.size(); i++) {
+            if (colour[i] != guardWord || depth[i] != -12345.0f)
+                return false;
+        }
+        return true;
+    }
+
+    // Rig vertices 0..6 (eye, corners, tips) and the per-frame vectors the renderer reads,
+    // as UpdateViewRig and DrawFaces would leave them for a rig that did not move.
+    void SetRig(Vec3 eye, Vec3 cornerTopLeft, Vec3 row, Vec3 column)
+    {
+        scene.vertexPool.count = 0;
+        std::int32_t e = AddVertex(eye);
+        std::int32_t tl = AddVertex(cornerTopLeft);
+        std::int32_t tr = AddVertex(Add(cornerTopLeft, row));
+        std::int32_t bl = AddVertex(Add(cornerTopLeft, column));
+        std::int32_t up = AddVertex(Add(eye, {0, 0, 1}));
+        std::int32_t forward = AddVertex(Add(eye, {0, 1, 0}));
+        std::int32_t right = AddVertex(Add(eye, {1, 0, 0}));
+        rigs[0] = {e, tl, tr, bl, up, forward, right};
+        screenRow = row;
+        screenColumn = column;
+        eyeFromCorner = Sub(eye, cornerTopLeft);
+    }
+
+    std::int32_t AddVertex(Vec3 p)
+    {
+        Pool<Vertex>& pool = scene.vertexPool;
+        pool.records[pool.count] = Vertex{p.x, p.y, p.z, {0, 0, 0, 0}};
+        return pool.count++;
+    }
+
+    std::int32_t AddTexCoord(float u, float v)
+    {
+        Pool<TexCoord>& pool = scene.texCoordPool;
+        pool.records[pool.count] = {u, v};
+        return pool.count++;
+    }
+
+    // The face and light loops run to capacity, so capacity follows count here.
+    std::int32_t AddFace(Face face)
+    {
+        Pool<Face>& pool = scene.facePool;
+        pool.records[pool.count] = face;
+        pool.capacity = ++pool.count;
+        return pool.count - 1;
+    }
+
+    std::int32_t AddLight(Light light)
+    {
+        Pool<Light>& pool = scene.lightPool;
+        pool.records[pool.count] = light;
+        pool.capacity = ++pool.count;
+        return pool.count - 1;
+    }
+
+    std::uint32_t& Texel(std::int32_t row, std::int32_t column)
+    {
+        return texels[static_cast<std::size_t>(row) * ringTextureSize + column];
+    }
+
+private:
+    Scene savedScene;
+    RingTexture savedTexture;
+    FrameBuffers savedBuffers;
+    std::int32_t savedWidth, savedHeight, savedCentreX, savedCentreY, savedPixelCount;
+
+public:
+    std::vector<Vertex> vertices;
+    std::vector<ViewRig> rigs;
+    std::vector<Face> faces;
+    std::vector<TexCoord> texCoords;
+    std::vector<Light> lights;
+    std::vector<std::uint32_t> texels;
+    std::vector<std::uint32_t> colour;
+    std::vector<float> depth;
+};
