@@ -44,6 +44,16 @@ void PlatformReadCursor(int* x, int* y)
     *y = cursor.y;
 }
 
-void PlatformCentreCursor() { SetCursorPos(centreX, centreY); }
+void PlatformCentreCursor()
+{
+    // A warp queues a mouse move even when the cursor is already there (Wine does so every
+    // time), and that move warps again: the queue would never be empty, and Wine reads the
+    // X server's keys and mouse only every 200 messages while it is not, so input would lag
+    // by seconds. The skipped warp would not have moved the cursor.
+    POINT cursor = {};
+    if (GetCursorPos(&cursor) && cursor.x == centreX && cursor.y == centreY)
+        return;
+    SetCursorPos(centreX, centreY);
+}
 
 void PlatformPostQuit() { PostQuitMessage(0); }
