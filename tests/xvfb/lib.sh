@@ -52,7 +52,7 @@ start_ombrel() {
   local i
   ombrelWindow=""
   for i in $(seq 100); do
-    ombrelWindow=$(xdotool search --name '^Ombrel$' 2>/dev/null | head -n1 || true)
+    ombrelWindow=$(xdotool search --onlyvisible --name '^Ombrel$' 2>/dev/null | head -n1 || true)
     [[ -n $ombrelWindow ]] && break
     kill -0 "$ombrelPid" 2>/dev/null || fail "ombrel ended at start: $(cat "$WORK/ombrel.log")"
     sleep 0.1

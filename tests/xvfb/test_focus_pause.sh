@@ -12,7 +12,7 @@ xmessage -geometry 160x60+400+380 'other window' &
 helperPids+=($!)
 other=""
 for i in $(seq 50); do
-  other=$(xdotool search --name '^xmessage$' 2>/dev/null | head -n1 || true)
+  other=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -n1 || true)
   [[ -n $other ]] && break
   sleep 0.1
 done
