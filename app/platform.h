@@ -25,3 +25,12 @@ void PlatformReadCursor(int* x, int* y);
 void PlatformCentreCursor();
 // Asks the main loop to end after its current pass, with result 0.
 void PlatformPostQuit();
+
+// The processors this process can run on, at least 1. Read by RenderFrame when the thread
+// count is left to the machine.
+int PlatformCoreCount();
+// Runs job(0) to job(count - 1) at the same time, job 0 on the calling thread and each other
+// on a worker of its own, and returns once every one has returned, its writes visible to
+// the caller. Called by RenderFrame on the main thread only, never from a job. Workers are
+// made on first use and kept, idle, between calls.
+void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);

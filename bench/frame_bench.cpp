@@ -124,9 +124,15 @@ void TimeSteps(StepTimes* times)
     OpenFrameDcs();
     UpdateViewRig();
     Clock::time_point moved = Clock::now();
-    ClearFrameBuffers();
-    Clock::time_point cleared = Clock::now();
-    DrawFaces();
+    // The fast path clears each row just before drawing it, so its clear is inside faces.
+    Clock::time_point cleared = moved;
+    if (renderPlainPath) {
+        ClearFrameBuffers();
+        cleared = Clock::now();
+        DrawFaces();
+    } else {
+        ClearAndDrawFaces();
+    }
     Clock::time_point drawn = Clock::now();
     DrawLightHalos();
     Clock::time_point haloed = Clock::now();
@@ -198,13 +204,16 @@ int main(int argc, char** argv)
     }
 
     renderThreadCount = static_cast<int>(threads);
-    (void)plain;
+    renderPlainPath = plain;
     int warmUp = frames < 5 ? 1 : 5;
-    std::printf("ombrel-bench: %d thread(s) requested (0 = every core), %ld frames after %d warm-up, "
-                "median ms per frame\n",
-                renderThreadCount, frames, warmUp);
-    std::printf("%-10s %-10s %8s %8s %8s %8s %8s %8s\n", "size", "pose", "work", "frame", "clear", "faces",
-                "halos", "figure");
+    if (plain)
+        std::printf("ombrel-bench: plain path (one thread, reference loops)");
+    else
+        std::printf("ombrel-bench: %d thread(s) of %d cores, %d SIMD lanes", RenderThreadsInUse(),
+                    PlatformCoreCount(), RenderLanesInUse());
+    std::printf(", %ld frames after %d warm-up, median ms per frame\n", frames, warmUp);
+    std::printf("%-10s %-10s %8s %8s %8s %8s %8s %8s\n", "size", "pose", "work", "frame", "clear",
+                plain ? "faces" : "clr+face", "halos", "figure");
 
     for (const Size& size : sizes) {
         appActive = 0;
@@ -229,8 +238,11 @@ int main(int argc, char** argv)
                 TimeSteps(&times);
             char sizeText[32];
             std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
-            std::printf("%-10s %-10s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", sizeText, pose->name,
-                        Median(times.work), Median(times.frame), Median(times.clear), Median(times.faces),
+            char clearText[16] = "-";
+            if (plain)
+                std::snprintf(clearText, sizeof clearText, "%.3f", Median(times.clear));
+            std::printf("%-10s %-10s %8.3f %8.3f %8s %8.3f %8.3f %8.3f\n", sizeText, pose->name,
+                        Median(times.work), Median(times.frame), clearText, Median(times.faces),
                         Median(times.halos), Median(times.figure));
             std::fflush(stdout);
             std::string error;

@@ -93,22 +93,50 @@ bool ClipFaceRow(const FaceSetup& setup, std::int32_t row, Span* span)
     return true;
 }
 
-void DrawFaceRow(const FaceSetup& setup, std::int32_t row)
+SpanValues SpanStartValues(const FaceSetup& setup, const Span& span, std::int32_t row)
 {
-    Span span;
-    if (!ClipFaceRow(setup, row, &span))
-        return;
-
     // The running values start at spanStart itself, not at the first column's position.
     float t = static_cast<float>(row) / static_cast<float>(screenHeight);
     float dNum = ((span.spanStart * setup.planeTerm.sCoef) + (setup.planeTerm.tCoef * t)) + setup.planeTerm.constTerm;
     float aNum = ((span.spanStart * setup.alphaTerm.sCoef) + (setup.alphaTerm.tCoef * t)) + setup.alphaTerm.constTerm;
     float bNum = ((span.spanStart * setup.betaTerm.sCoef) + (setup.betaTerm.tCoef * t)) + setup.betaTerm.constTerm;
-    float invDepth = dNum / setup.eyeDot;
-    float alphaNum = aNum / setup.eyeDot;
-    float betaNum = bNum / setup.eyeDot;
-    float uNum = ((aNum * setup.texDelta1.u) + (invDepth * setup.texBase.u)) + (bNum * setup.texDelta2.u);
-    float vNum = ((aNum * setup.texDelta1.v) + (invDepth * setup.texBase.v)) + (bNum * setup.texDelta2.v);
+    SpanValues v;
+    v.invDepth = dNum / setup.eyeDot;
+    v.alphaNum = aNum / setup.eyeDot;
+    v.betaNum = bNum / setup.eyeDot;
+    v.uNum = ((aNum * setup.texDelta1.u) + (v.invDepth * setup.texBase.u)) + (bNum * setup.texDelta2.u);
+    v.vNum = ((aNum * setup.texDelta1.v) + (v.invDepth * setup.texBase.v)) + (bNum * setup.texDelta2.v);
+    return v;
+}
+
+std::int32_t SpanEndColumn(const Span& span)
+{
+    std::int32_t end = span.firstColumn;
+    if (!(static_cast<float>(end) < span.endLimit))
+        return end;
+    // Truncation lands within a column of the end; the steps settle it with the very test the
+    // column loop makes, so that both agree where int to float conversion rounds.
+    end = static_cast<std::int32_t>(span.endLimit);
+    while (static_cast<float>(end) < span.endLimit)
+        end++;
+    while (end - 1 > span.firstColumn && !(static_cast<float>(end - 1) < span.endLimit))
+        end--;
+    return end;
+}
+
+// The reference loop: one pixel at a time, the running values stepped after every column.
+// The faster paths are tested against it bit for bit.
+void DrawFaceRow(const FaceSetup& setup, std::int32_t row)
+{
+    Span span;
+    if (!ClipFaceRow(setup, row, &span))
+        return;
+    SpanValues start = SpanStartValues(setup, span, row);
+    float invDepth = start.invDepth;
+    float alphaNum = start.alphaNum;
+    float betaNum = start.betaNum;
+    float uNum = start.uNum;
+    float vNum = start.vNum;
 
     std::int64_t rowStart = static_cast<std::int64_t>(row) * screenWidth;
     std::uint32_t* colour = frameBuffers.colourBuffer + rowStart;

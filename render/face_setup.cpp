@@ -75,10 +75,15 @@ FaceSetup SetupFace(const Face& face)
     return f;
 }
 
-void DrawFaces()
+void TakeEyeFromCorner()
 {
     const ViewRig& rig = scene.rigPool.records[0];
     eyeFromCorner = Sub(VertexPosition(rig.eye), VertexPosition(rig.cornerTopLeft));
+}
+
+void DrawFaces()
+{
+    TakeEyeFromCorner();
     // Every slot up to capacity; face order decides ties, as the depth test is strict.
     for (std::int32_t i = 0; i < scene.facePool.capacity; i++) {
         FaceSetup setup = SetupFace(scene.facePool.records[i]);

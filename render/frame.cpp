@@ -8,6 +8,9 @@
 
 FrameBuffers frameBuffers;
 int renderThreadCount = 0;
+bool renderPlainPath = false;
+
+int RenderThreadsInUse() { return renderThreadCount > 0 ? renderThreadCount : PlatformCoreCount(); }
 
 void OpenFrameDcs() { PlatformOpenFrame(); }
 
@@ -32,8 +35,12 @@ void RenderFrame()
     MarkFrameStart();  // the measured work starts after the light keys
     OpenFrameDcs();
     UpdateViewRig();
-    ClearFrameBuffers();
-    DrawFaces();
+    if (renderPlainPath) {
+        ClearFrameBuffers();
+        DrawFaces();
+    } else {
+        ClearAndDrawFaces();
+    }
     DrawLightHalos();
     ShowFrameRate();  // ends the measured work before the figure and the present
     PresentFrame();

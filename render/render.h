@@ -42,6 +42,11 @@ struct Span {
     float endLimit;
 };
 
+// The five running values of a span at its first column.
+struct SpanValues {
+    float invDepth, alphaNum, betaNum, uNum, vNum;
+};
+
 void RenderFrame();
 void OpenFrameDcs();
 void ClearFrameBuffers();
@@ -49,10 +54,37 @@ void DrawFaces();
 FaceSetup SetupFace(const Face& face);
 // False when row j of the face draws nothing; otherwise the span of that row.
 bool ClipFaceRow(const FaceSetup& setup, std::int32_t row, Span* span);
+SpanValues SpanStartValues(const FaceSetup& setup, const Span& span, std::int32_t row);
+// One past the last column of a span: the first x from firstColumn with float(x) >= endLimit.
+std::int32_t SpanEndColumn(const Span& span);
 void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
+// One thread's room for the row it is drawing: the row's colour and depth from column 0,
+// and the running values of one span. Every array is padded by a vector past the row's end.
+struct RowScratch {
+    std::uint32_t* colour;
+    float* depth;
+    float *invDepth, *alphaNum, *betaNum, *uNum, *vNum;
+    int lanes;  // RenderLanesInUse() for this frame
+};
+constexpr int rowScratchPadding = 8;
+// DrawFaceRow for a row held in scratch, the per-pixel work in SIMD lanes; the same bits.
+void DrawFaceRowFast(const FaceSetup& setup, std::int32_t row, RowScratch* scratch);
+// eyeFromCorner from the moved rig; the first thing either face path does.
+void TakeEyeFromCorner();
+// Clear and faces in one pass, row by row over worker threads: each row is cleared, then
+// every face's span of it is drawn in face order while the row is in cache. A row never
+// reads another, so the bits are those of ClearFrameBuffers followed by DrawFaces.
+void ClearAndDrawFaces();
 void DrawLightHalos();
 void PresentFrame();
 
-// Worker threads a frame may use, 0 for every core; set once at start-up. Every count
-// draws the same bits.
+// Set once at start-up. Worker threads a frame may use, 0 for every core; every count
+// draws the same bits. renderPlainPath makes RenderFrame clear and then draw face by face
+// with the reference loop, the path the faster one is checked against.
 extern int renderThreadCount;
+extern bool renderPlainPath;
+// Set once at start-up: 4 keeps the SIMD work to SSE2; 0 takes the widest this processor runs.
+extern int renderVectorLanes;
+int RenderLanesInUse();  // 4 or 8
+// The threads a frame uses: renderThreadCount resolved against the machine.
+int RenderThreadsInUse();

@@ -1,0 +1,85 @@
+// app/threads_std.cpp: PlatformCoreCount and PlatformRunParallel on the standard library's
+// threads, for every program built for a system other than Windows. RenderFrame calls them.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/platform.h"
+
+namespace {
+
+// Workers wait for the generation to change, run their job if their index is below the
+// call's count, and the last one to finish wakes the caller.
+struct WorkerPool {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::uint64_t generation = 0;
+    int count = 0;
+    int running = 0;  // workers of this call still in their job
+    void (*job)(int, void*) = nullptr;
+    void* context = nullptr;
+    std::vector<std::thread> workers;
+};
+
+// Never destroyed: the idle workers are still blocked when the process exits, and a
+// destroyed std::thread that can still be joined would end the program.
+WorkerPool* pool = new WorkerPool;
+
+void WorkerLoop(int index, std::uint64_t seen)
+{
+    for (;;) {
+        void (*job)(int, void*);
+        void* context;
+        {
+            std::unique_lock<std::mutex> lock(pool->mutex);
+            pool->wake.wait(lock, [&] { return pool->generation != seen; });
+            seen = pool->generation;
+            if (index >= pool->count)
+                continue;
+            job = pool->job;
+            context = pool->context;
+        }
+        job(index, context);
+        std::lock_guard<std::mutex> lock(pool->mutex);
+        if (--pool->running == 0)
+            pool->finished.notify_one();
+    }
+}
+
+}  // namespace
+
+int PlatformCoreCount()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context)
+{
+    if (count <= 1) {
+        if (count == 1)
+            job(0, context);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pool->mutex);
+        // Worker i runs job i + 1; a new worker starts out having seen this generation.
+        while (static_cast<int>(pool->workers.size()) < count - 1) {
+            int index = static_cast<int>(pool->workers.size()) + 1;
+            pool->workers.emplace_back(WorkerLoop, index, pool->generation);
+        }
+        pool->count = count;
+        pool->running = count - 1;
+        pool->job = job;
+        pool->context = context;
+        pool->generation++;
+    }
+    pool->wake.notify_all();
+    job(0, context);
+    std::unique_lock<std::mutex> lock(pool->mutex);
+    pool->finished.wait(lock, [] { return pool->running == 0; });
+}

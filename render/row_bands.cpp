@@ -1,0 +1,155 @@
+// render/row_bands.cpp: ClearAndDrawFaces, the clear and the face loop done row by row, the
+// rows handed out in chunks to worker threads that start and finish inside the call.
+// RenderFrame calls it in place of ClearFrameBuffers and DrawFaces.
+#include <emmintrin.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "app/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
+
+namespace {
+
+constexpr std::int32_t rowsPerChunk = 8;
+constexpr float clearDepth = 0.001f;
+
+// What every thread of one frame reads, and the one thing they share: the next row to take.
+struct FrameRows {
+    const FaceSetup* setups;  // the faces seen from their front, in face order
+    std::int32_t faceCount;
+    std::atomic<std::int32_t> nextRow;
+};
+
+// Grown on the main thread between frames, never while workers run.
+FaceSetup* setups = nullptr;
+std::int32_t setupCapacity = 0;
+RowScratch* scratches = nullptr;
+int scratchCount = 0;
+std::int32_t scratchWidth = 0;
+
+float* AlignedFloats(unsigned char** block, std::size_t count)
+{
+    // 64-byte steps keep every array on its own cache lines.
+    std::size_t bytes = (count * sizeof(float) + 63) & ~static_cast<std::size_t>(63);
+    float* array = reinterpret_cast<float*>(*block);
+    *block += bytes;
+    return array;
+}
+
+void GrowScratch(int threads, std::int32_t width)
+{
+    if (threads <= scratchCount && width <= scratchWidth)
+        return;
+    for (int i = 0; i < scratchCount; i++)
+        std::free(scratches[i].colour);
+    std::free(scratches);
+    scratchCount = threads > scratchCount ? threads : scratchCount;
+    scratchWidth = width > scratchWidth ? width : scratchWidth;
+    scratches = static_cast<RowScratch*>(AllocateOrStop(ArrayBytes(scratchCount, sizeof(RowScratch)), "row scratch"));
+    std::size_t count = static_cast<std::size_t>(scratchWidth) + rowScratchPadding;
+    std::size_t arrayBytes = (count * sizeof(float) + 63) & ~static_cast<std::size_t>(63);
+    for (int i = 0; i < scratchCount; i++) {
+        // Seven arrays; the block itself starts at malloc's alignment and the first array is
+        // the one freed, so no separate pointer is kept.
+        auto* block = static_cast<unsigned char*>(AllocateOrStop(7 * arrayBytes, "row scratch"));
+        RowScratch& s = scratches[i];
+        s.colour = reinterpret_cast<std::uint32_t*>(AlignedFloats(&block, count));
+        s.depth = AlignedFloats(&block, count);
+        s.invDepth = AlignedFloats(&block, count);
+        s.alphaNum = AlignedFloats(&block, count);
+        s.betaNum = AlignedFloats(&block, count);
+        s.uNum = AlignedFloats(&block, count);
+        s.vNum = AlignedFloats(&block, count);
+        // The padding is read by the last vector of a span; keep it a plain number.
+        for (std::size_t n = 0; n < count; n++) {
+            s.colour[n] = 0;
+            s.depth[n] = clearDepth;
+        }
+    }
+}
+
+void ClearRow(RowScratch* scratch, std::int32_t width)
+{
+    for (std::int32_t x = 0; x < width; x++) {
+        scratch->colour[x] = 0;
+        scratch->depth[x] = clearDepth;
+    }
+}
+
+// The finished row goes to the frame buffers with streaming stores: nothing of it is read
+// again this frame but the halo boxes, so it need not be fetched into the cache first.
+template <typename Word>
+void StreamRow(Word* to, const Word* from, std::int32_t width)
+{
+    std::int32_t x = 0;
+    while (x < width && (reinterpret_cast<std::uintptr_t>(to + x) & 15) != 0) {
+        to[x] = from[x];
+        x++;
+    }
+    for (; x + 4 <= width; x += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+    for (; x < width; x++)
+        to[x] = from[x];
+}
+
+void DrawRows(int index, void* context)
+{
+    FrameRows* frame = static_cast<FrameRows*>(context);
+    RowScratch* scratch = &scratches[index];
+    const std::int32_t width = screenWidth;
+    for (;;) {
+        std::int32_t first = frame->nextRow.fetch_add(rowsPerChunk, std::memory_order_relaxed);
+        if (first >= screenHeight)
+            break;
+        std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
+        for (std::int32_t row = first; row < last; row++) {
+            ClearRow(scratch, width);
+            for (std::int32_t f = 0; f < frame->faceCount; f++)
+                DrawFaceRowFast(frame->setups[f], row, scratch);
+            std::int64_t rowStart = static_cast<std::int64_t>(row) * width;
+            StreamRow(frameBuffers.colourBuffer + rowStart, scratch->colour, width);
+            StreamRow(frameBuffers.depthBuffer + rowStart, scratch->depth, width);
+        }
+    }
+    // Streaming stores are weakly ordered: out before the caller is told this job is done.
+    _mm_sfence();
+}
+
+}  // namespace
+
+void ClearAndDrawFaces()
+{
+    TakeEyeFromCorner();
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return;
+
+    std::int32_t capacity = scene.facePool.capacity;
+    if (capacity > setupCapacity) {
+        std::free(setups);
+        setups = static_cast<FaceSetup*>(AllocateOrStop(ArrayBytes(capacity, sizeof(FaceSetup)), "face setups"));
+        setupCapacity = capacity;
+    }
+    // Faces seen from behind draw no row at all, so they are left out; the order stays.
+    FrameRows frame;
+    frame.setups = setups;
+    frame.faceCount = 0;
+    frame.nextRow.store(0, std::memory_order_relaxed);
+    for (std::int32_t i = 0; i < capacity; i++) {
+        FaceSetup setup = SetupFace(scene.facePool.records[i]);
+        if (setup.eyeDot > 0)
+            setups[frame.faceCount++] = setup;
+    }
+
+    std::int32_t chunks = (screenHeight + rowsPerChunk - 1) / rowsPerChunk;
+    int threads = RenderThreadsInUse();
+    if (threads > chunks)
+        threads = chunks;
+    GrowScratch(threads, screenWidth);
+    int lanes = RenderLanesInUse();
+    for (int i = 0; i < threads; i++)
+        scratches[i].lanes = lanes;
+    PlatformRunParallel(threads, DrawRows, &frame);
+}

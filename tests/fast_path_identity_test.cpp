@@ -1,0 +1,257 @@
+// tests/fast_path_identity_test.cpp: every faster way of drawing a frame (row bands on 1, 2,
+// 3 and every core's threads, SSE2 and the widest SIMD the processor has) gives the very
+// bits of the plain reference loops: colour words with their top byte, depth values, and
+// the rig and light state, over scripted input and random poses, sizes and lights.
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/headless/headless.h"
+#include "app/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "text/text.h"
+#include "view/view.h"
+
+namespace {
+
+// Everything a frame reads or moves besides the buffers, so one frame can be drawn twice.
+struct FrameState {
+    std::vector<Vertex> vertices;
+    std::vector<Light> lights;
+    Vec3 velocity;
+    FrameMeter meter;
+    std::uint32_t tick;
+    float dx, dy;
+};
+
+FrameState SaveState()
+{
+    FrameState s;
+    s.vertices.assign(scene.vertexPool.records, scene.vertexPool.records + scene.vertexPool.capacity);
+    s.lights.assign(scene.lightPool.records, scene.lightPool.records + scene.lightPool.capacity);
+    s.velocity = rigVelocity;
+    s.meter = frameMeter;
+    s.tick = headlessTick;
+    s.dx = mouseDx;
+    s.dy = mouseDy;
+    return s;
+}
+
+void RestoreState(const FrameState& s)
+{
+    std::memcpy(scene.vertexPool.records, s.vertices.data(), s.vertices.size() * sizeof(Vertex));
+    std::memcpy(scene.lightPool.records, s.lights.data(), s.lights.size() * sizeof(Light));
+    rigVelocity = s.velocity;
+    frameMeter = s.meter;
+    headlessTick = s.tick;
+    mouseDx = s.dx;
+    mouseDy = s.dy;
+}
+
+bool SameBits(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+
+struct Drawn {
+    std::vector<std::uint32_t> colour;
+    std::vector<float> depth;
+    FrameState after;
+};
+
+Drawn DrawOnce()
+{
+    RenderFrame();
+    Drawn d;
+    d.colour.assign(frameBuffers.colourBuffer, frameBuffers.colourBuffer + pixelCount);
+    d.depth.assign(frameBuffers.depthBuffer, frameBuffers.depthBuffer + pixelCount);
+    d.after = SaveState();
+    return d;
+}
+
+// Where two frames first differ, for the failure message.
+std::string FirstDifference(const Drawn& want, const Drawn& got)
+{
+    for (std::int32_t i = 0; i < pixelCount; i++) {
+        std::uint32_t wantDepth, gotDepth;
+        std::memcpy(&wantDepth, &want.depth[i], 4);
+        std::memcpy(&gotDepth, &got.depth[i], 4);
+        if (want.colour[i] != got.colour[i] || wantDepth != gotDepth) {
+            char text[160];
+            std::snprintf(text, sizeof text, "pixel (%d, %d): colour %08x depth %08x, want %08x depth %08x",
+                          i % screenWidth, i / screenWidth, got.colour[i], gotDepth, want.colour[i], wantDepth);
+            return text;
+        }
+    }
+    return "the rig, light or meter state";
+}
+
+struct Way {
+    int threads;
+    int lanes;
+};
+
+std::vector<Way> FasterWays()
+{
+    std::vector<Way> ways;
+    int counts[] = {1, 2, 3, PlatformCoreCount()};
+    for (int lanes : {4, 0}) {
+        for (int threads : counts)
+            ways.push_back({threads, lanes});
+    }
+    return ways;
+}
+
+// Draws the coming frame with the plain loops and then every faster way, each from the same
+// state, and leaves the program where the frame leaves it.
+void ExpectSameFrame(const std::string& where)
+{
+    FrameState before = SaveState();
+    renderPlainPath = true;
+    Drawn want = DrawOnce();
+    renderPlainPath = false;
+    for (const Way& way : FasterWays()) {
+        RestoreState(before);
+        renderThreadCount = way.threads;
+        renderVectorLanes = way.lanes;
+        Drawn got = DrawOnce();
+        bool same = SameBits(want.colour.data(), got.colour.data(), want.colour.size() * 4)
+                 && SameBits(want.depth.data(), got.depth.data(), want.depth.size() * 4)
+                 && SameBits(want.after.vertices.data(), got.after.vertices.data(), want.after.vertices.size() * sizeof(Vertex))
+                 && SameBits(want.after.lights.data(), got.after.lights.data(), want.after.lights.size() * sizeof(Light))
+                 && SameBits(&want.after.velocity, &got.after.velocity, sizeof(Vec3))
+                 && SameBits(&want.after.meter, &got.after.meter, sizeof(FrameMeter));
+        if (!same) {
+            ADD_FAILURE() << where << ", " << way.threads << " thread(s), lanes " << RenderLanesInUse() << ": "
+                          << FirstDifference(want, got);
+            return;
+        }
+    }
+}
+
+class FastPathIdentity : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        renderPlainPath = false;
+        renderThreadCount = 0;
+        renderVectorLanes = 0;
+        std::fill(std::begin(KeyTable), std::end(KeyTable), 0);
+        mouseDx = mouseDy = 0;
+        rotateMode = 0;
+        rigVelocity = {0, 0, 0};
+        ResetHeadlessPlatform();
+    }
+
+    static void Start(std::int32_t width, std::int32_t height)
+    {
+        ResetHeadlessPlatform();
+        rotateMode = 0;
+        rigVelocity = {0, 0, 0};
+        ASSERT_TRUE(SetUpDisplay(width, height));
+        StartHeadlessDisplay();
+        BuildScene();
+        headlessTickStep = 16;  // so that the figure has digits over the faces
+    }
+};
+
+struct ScriptCase {
+    const char* name;
+    std::int32_t width, height;
+    const char* script;
+};
+
+// Each frame of these is compared; a "frame N" line is N compared frames.
+const ScriptCase scriptCases[] = {
+    {"start frames", 160, 120, "frame 3\n"},
+    {"slide off centre and glide", 161, 119, "move 40 -25\nframe 3\nmove -150 80\nframe 6\n"},
+    {"drag to turn", 200, 90, "rdown\nmove 30 10\nframe 2\nmove -70 -40\nframe 2\nrup\nframe 2\n"},
+    {"light keys up to the wall and power below zero", 97, 61,
+     "down 87\ndown 81\nframe 8\nup 81\ndown 70\nframe 14\nup 70\nup 87\nframe 2\n"},
+    {"light dark then too bright", 75, 75, "down 70\nframe 10\nup 70\ndown 82\nframe 30\nup 82\nframe 1\n"},
+    // Far enough out that every face is seen from behind or cut away.
+    {"slide out of both cubes", 64, 48, "move 0 -400\nframe 12\nmove 0 -400\nframe 12\n"},
+    {"one column", 1, 37, "move 20 -10\nframe 3\n"},
+    {"one row", 53, 1, "rdown\nmove 25 0\nframe 3\nrup\n"},
+    {"one pixel", 1, 1, "frame 2\n"},
+    {"wide enough for the light's halo", 1201, 67, "move 5 -5\nframe 2\ndown 65\nframe 3\n"},
+};
+
+TEST_F(FastPathIdentity, ScriptedSequences)
+{
+    for (const ScriptCase& c : scriptCases) {
+        SCOPED_TRACE(c.name);
+        Start(c.width, c.height);
+        std::vector<ScriptCommand> commands;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.script, &commands, &error)) << error;
+        int frame = 0;
+        for (const ScriptCommand& command : commands) {
+            if (command.kind != ScriptCommand::frame) {
+                RunScriptCommand(command);
+                continue;
+            }
+            for (std::int64_t n = 0; n < command.first; n++)
+                ExpectSameFrame(std::string(c.name) + " frame " + std::to_string(frame++));
+        }
+    }
+}
+
+// Moves the rig rigidly and turns it as the mouse does: yaw about the up tip, then pitch
+// about the right tip.
+void PlaceRig(Vec3 offset, float yaw, float pitch)
+{
+    const ViewRig& rig = scene.rigPool.records[0];
+    const std::int32_t all[] = {rig.eye, rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft,
+                                rig.upTip, rig.forwardTip, rig.rightTip};
+    for (std::int32_t slot : all)
+        SetVertexPosition(slot, Add(VertexPosition(slot), offset));
+    Vec3 eye = VertexPosition(rig.eye);
+    const std::int32_t yawed[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft, rig.forwardTip,
+                                  rig.rightTip};
+    for (std::int32_t slot : yawed)
+        RotateAboutAxis(slot, Sub(VertexPosition(rig.upTip), eye), eye, std::cos(yaw), std::sin(yaw));
+    const std::int32_t pitched[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft, rig.forwardTip};
+    Vec3 right = Sub(VertexPosition(rig.rightTip), eye);
+    for (std::int32_t slot : pitched)
+        RotateAboutAxis(slot, right, eye, std::cos(pitch), std::sin(pitch));
+}
+
+TEST_F(FastPathIdentity, RandomPosesSizesAndLights)
+{
+    std::mt19937 random(20261222);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int sizeCase = 0; sizeCase < 60; sizeCase++) {
+        // Mostly odd and small, some a single row or column, a few wide enough for 4 and 8 lanes
+        // to have tails of every length.
+        std::int32_t width, height;
+        switch (sizeCase % 6) {
+        case 0: width = 1; height = between(1, 300); break;
+        case 1: width = between(1, 500); height = 1; break;
+        case 2: width = between(300, 1400); height = between(2, 40); break;
+        default: width = between(2, 260) | 1; height = between(2, 200); break;
+        }
+        Start(width, height);
+        FrameState built = SaveState();
+        for (int pose = 0; pose < 5; pose++) {
+            RestoreState(built);
+            // Inside the outer cube mostly, sometimes outside it or right against a wall.
+            float reach = pose == 4 ? 2.6f : 1.9f;
+            PlaceRig({uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach)},
+                     uniform(-3.2f, 3.2f), uniform(-1.5f, 1.5f));
+            Light& light = scene.lightPool.records[0];
+            light = {uniform(-2.2f, 2.2f), uniform(-2.2f, 2.2f), uniform(-2.2f, 2.2f), uniform(-0.3f, 1.5f)};
+            if (pose == 3)
+                light.power = 0;  // every lit pixel 0x01000000
+            rigVelocity = {uniform(-0.05f, 0.05f), uniform(-0.05f, 0.05f), uniform(-0.05f, 0.05f)};
+            ExpectSameFrame("size " + std::to_string(width) + "x" + std::to_string(height) + " pose "
+                            + std::to_string(pose));
+        }
+    }
+}
+
+}  // namespace
