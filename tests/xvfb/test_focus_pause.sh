@@ -19,11 +19,23 @@ done
 [[ -n $other ]] || fail "the second window did not appear"
 xdotool windowfocus --sync "$other"
 xdotool keyup r
-sleep 0.3
+# Events queued before the focus loss (R's auto-repeats) are still handled first, one per
+# pass, so the picture may move on for a moment; then it must freeze for good.
+frozen=""
 shot paused-1
+for i in $(seq 20); do
+  sleep 0.3
+  shot paused-2
+  if [[ $(differing "$WORK/paused-1-masked.png" "$WORK/paused-2-masked.png") == 0 ]]; then
+    frozen=yes
+    break
+  fi
+  mv "$WORK/paused-2-masked.png" "$WORK/paused-1-masked.png"
+done
+[[ -n $frozen ]] || fail "the picture kept changing for 6 s while another window had the focus"
 sleep 1
-shot paused-2
-n=$(differing "$WORK/paused-1-masked.png" "$WORK/paused-2-masked.png")
+shot paused-3
+n=$(differing "$WORK/paused-2-masked.png" "$WORK/paused-3-masked.png")
 [[ $n == 0 ]] || fail "$n pixels changed while another window had the focus"
 kill -0 "$ombrelPid" 2>/dev/null || fail "ombrel ended on focus loss"
 
