@@ -1,0 +1,109 @@
+// tests/golden_frames_test.cpp: whole frames against reviewed goldens. Each case runs a
+// script from tests/golden/ through the real headless start-up and compares FNV-1a hashes
+// of the colour and depth buffers with golden/expected_hashes.txt, with every thread count
+// the renderer may be given, since each must draw the same bits.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+struct GoldenCase {
+    std::string name;
+    std::int32_t width, height;
+    std::string script;
+    std::uint64_t colourHash, depthHash;
+};
+
+std::string GoldenPath(const std::string& file) { return std::string(OMBREL_GOLDEN_DIR) + "/" + file; }
+
+// One case a line: name WxH script colour-hash depth-hash; # starts a comment.
+std::vector<GoldenCase> LoadCases()
+{
+    std::vector<GoldenCase> cases;
+    std::ifstream in(GoldenPath("expected_hashes.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        GoldenCase c;
+        std::string size, colour, depth;
+        fields >> c.name >> size >> c.script >> colour >> depth;
+        if (std::sscanf(size.c_str(), "%dx%d", &c.width, &c.height) != 2)
+            continue;
+        c.colourHash = std::stoull(colour, nullptr, 16);
+        c.depthHash = std::stoull(depth, nullptr, 16);
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+std::uint64_t Fnv1a64(const void* data, std::size_t bytes)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < bytes; i++) {
+        hash ^= p[i];
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string Hex(std::uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+class GoldenFramesTest : public testing::TestWithParam<GoldenCase> {
+protected:
+    void TearDown() override { ResetProgramState(); }
+};
+
+TEST_P(GoldenFramesTest, HashesMatchTheReviewedFrame)
+{
+    const GoldenCase& c = GetParam();
+    std::ifstream in(GoldenPath(c.script), std::ios::binary);
+    ASSERT_TRUE(in) << GoldenPath(c.script);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    ASSERT_TRUE(ParseScript(text.str(), &commands, &error)) << error;
+
+    for (int threads : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << "renderThreadCount " << threads);
+        StartProgram(c.width, c.height);
+        renderThreadCount = threads;
+        for (const ScriptCommand& command : commands)
+            RunScriptCommand(command);
+        const std::size_t bytes = static_cast<std::size_t>(pixelCount) * 4;
+        std::uint64_t colour = Fnv1a64(frameBuffers.colourBuffer, bytes);
+        std::uint64_t depth = Fnv1a64(frameBuffers.depthBuffer, bytes);
+        EXPECT_TRUE(colour == c.colourHash && depth == c.depthHash)
+            << "frame differs from the golden; after reviewing its PNG (ombrel-headless --size " << c.width << "x"
+            << c.height << " --png FILE tests/golden/" << c.script << ") the line would be:\n"
+            << c.name << " " << c.width << "x" << c.height << " " << c.script << " " << Hex(colour) << " "
+            << Hex(depth);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, GoldenFramesTest, testing::ValuesIn(LoadCases()),
+                         [](const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+
+TEST(GoldenCasesTest, TheExpectedFileIsReadable)
+{
+    // A missing or mangled file would otherwise leave no golden to fail.
+    EXPECT_GE(LoadCases().size(), 10u);
+}
+
+}  // namespace
