@@ -49,9 +49,12 @@ bool ParseInteger(const std::string& token, std::int64_t* value)
     for (; i < token.size(); i++) {
         if (token[i] < '0' || token[i] > '9')
             return false;
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(token[i] - '0');
-        if (magnitude > (1ULL << 62))
+        // Tested before the step: after it, a 20-digit number would already have wrapped
+        // around 2^64 and could pass as a small one.
+        const std::uint64_t digit = static_cast<std::uint64_t>(token[i] - '0');
+        if (magnitude > ((1ULL << 62) - digit) / 10)
             return false;
+        magnitude = magnitude * 10 + digit;
     }
     *value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
