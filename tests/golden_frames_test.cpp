@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct GoldenCase {
     std::string script;
     std::uint64_t colourHash, depthHash;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
 
 std::string GoldenPath(const std::string& file) { return std::string(OMBREL_GOLDEN_DIR) + "/" + file; }
 
