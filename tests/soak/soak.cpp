@@ -104,6 +104,7 @@ struct Totals {
     std::int64_t nonFiniteRestarts = 0;
     std::int64_t figureFrames = 0;  // frames whose meter had a figure to draw
     std::int64_t shadedFrames = 0;  // frames in which some face pixel was drawn
+    std::int64_t plainFrames = 0;  // frames drawn by the reference loops, not the fast path
     std::uint64_t checksum = 0;
 };
 
@@ -217,7 +218,10 @@ void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& to
     if (!SetUpDisplay(size.width, size.height))
         Fail("cannot allocate the frame buffers");
     StartHeadlessDisplay();
-    renderThreadCount = 1;
+    // Each start picks one of the renderer's paths; all of them must hold up alike.
+    renderPlainPath = random.Below(4) == 0;
+    renderVectorLanes = random.Below(2) == 0 ? 4 : 0;
+    renderThreadCount = 1 + static_cast<int>(random.Below(3));
     BuildScene();
     LoadDigitFontFrom(OMBREL_ASSETS_DIR "/text1.txt", OMBREL_ASSETS_DIR "/text1.bmp");
     if (digitFont.glyphStrip == nullptr)
@@ -251,6 +255,8 @@ void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& to
                 totals.figureFrames++;
             done++;
             totals.frames++;
+            if (renderPlainPath)
+                totals.plainFrames++;
             CheckFrame(totals);
             if (!RigFinite()) {
                 // The rig has flown beyond float range; the program can draw nothing more
@@ -326,11 +332,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("ombrel-soak: seed %" PRIu64 ": %" PRId64 " frames in %" PRId64 " runs, %" PRId64 " passes, %" PRId64
+    std::printf("ombrel-soak: seed %" PRIu64 ": %" PRId64 " frames (%" PRId64 " on the reference path) in %" PRId64 " runs, %" PRId64 " passes, %" PRId64
                 " events (%" PRId64 " key codes of 256 and above, %" PRId64 " huge mouse steps), %" PRId64
                 " quits ignored, %" PRId64 " tick counter wraps, %" PRId64 " frames with a figure, %" PRId64
                 " with a shaded face pixel, %" PRId64 " restarts after a non-finite rig; checksum %016" PRIx64 "; %.1f s\n",
-                seed, totals.frames, totals.runs, totals.passes, totals.events, totals.highKeyCodes,
+                seed, totals.frames, totals.plainFrames, totals.runs, totals.passes, totals.events, totals.highKeyCodes,
                 totals.hugeSteps, totals.quits, totals.tickWraps, totals.figureFrames, totals.shadedFrames, totals.nonFiniteRestarts,
                 totals.checksum, seconds);
     std::printf("ombrel-soak: no fault\n");
