@@ -20,12 +20,12 @@
 namespace {
 
 const char usage[] =
-    "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain]\n"
+    "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain] [--sse2]\n"
     "                    [--png PREFIX]\n"
     "Times the frame steps at each size and pose (default 1920x1080 and 3840x2160, every pose)\n"
     "and prints the median milliseconds per frame. --threads 0 or none: every core. --plain: the\n"
     "reference loops the faster paths are checked against. --png: the last frame of each run\n"
-    "goes to PREFIX-POSE-WxH.png.\n"
+    "goes to PREFIX-POSE-WxH.png. --sse2: four SIMD lanes even where the processor has eight.\n"
     "poses: start, off-centre, outside, wall\n";
 
 // Where the rig is moved from its start place, how it is turned, and where the light goes.
@@ -190,6 +190,8 @@ int main(int argc, char** argv)
             i++;
         } else if (arg == "--png") {
             pngPrefix = argv[++i];
+        } else if (arg == "--sse2") {
+            renderVectorLanes = 4;
         } else if (arg == "--plain") {
             plain = true;
         } else {

@@ -58,17 +58,24 @@ SpanValues SpanStartValues(const FaceSetup& setup, const Span& span, std::int32_
 // One past the last column of a span: the first x from firstColumn with float(x) >= endLimit.
 std::int32_t SpanEndColumn(const Span& span);
 void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
-// One thread's room for the row it is drawing: the row's colour and depth from column 0,
-// and the running values of one span. Every array is padded by a vector past the row's end.
+// Rows are drawn in groups: the running values of a face's spans in a group's rows are
+// stepped together, one row per SIMD lane, a tile of columns at a time.
+constexpr int rowGroupSize = 8;
+constexpr int tileColumns = 64;
+constexpr int rowScratchPadding = 8;  // a whole vector may be read or rewritten past a row's end
+constexpr int tileStride = tileColumns + rowScratchPadding;
+
+// One thread's room for the row group it is drawing: each row's colour and depth from column
+// 0, and for each row the five running values of one tile, array after array.
 struct RowScratch {
-    std::uint32_t* colour;
-    float* depth;
-    float *invDepth, *alphaNum, *betaNum, *uNum, *vNum;
+    std::uint32_t* colour[rowGroupSize];
+    float* depth[rowGroupSize];
+    float* tile;  // rowGroupSize * 5 arrays of tileStride floats
     int lanes;  // RenderLanesInUse() for this frame
 };
-constexpr int rowScratchPadding = 8;
-// DrawFaceRow for a row held in scratch, the per-pixel work in SIMD lanes; the same bits.
-void DrawFaceRowFast(const FaceSetup& setup, std::int32_t row, RowScratch* scratch);
+// DrawFaceRow for rows firstRow .. firstRow + rowCount - 1 (rowCount at most rowGroupSize),
+// held in scratch, the per-pixel work in SIMD lanes; the same bits.
+void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch);
 // eyeFromCorner from the moved rig; the first thing either face path does.
 void TakeEyeFromCorner();
 // Clear and faces in one pass, row by row over worker threads: each row is cleared, then

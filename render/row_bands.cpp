@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::int32_t rowsPerChunk = 8;
+constexpr std::int32_t rowsPerChunk = rowGroupSize;
 constexpr float clearDepth = 0.001f;
 
 // What every thread of one frame reads, and the one thing they share: the next row to take.
@@ -30,12 +30,13 @@ RowScratch* scratches = nullptr;
 int scratchCount = 0;
 std::int32_t scratchWidth = 0;
 
-float* AlignedFloats(unsigned char** block, std::size_t count)
+// 64-byte steps keep every array on cache lines of its own.
+std::size_t AlignedBytes(std::size_t floats) { return (floats * sizeof(float) + 63) & ~static_cast<std::size_t>(63); }
+
+float* TakeFloats(unsigned char** block, std::size_t floats)
 {
-    // 64-byte steps keep every array on its own cache lines.
-    std::size_t bytes = (count * sizeof(float) + 63) & ~static_cast<std::size_t>(63);
     float* array = reinterpret_cast<float*>(*block);
-    *block += bytes;
+    *block += AlignedBytes(floats);
     return array;
 }
 
@@ -44,38 +45,38 @@ void GrowScratch(int threads, std::int32_t width)
     if (threads <= scratchCount && width <= scratchWidth)
         return;
     for (int i = 0; i < scratchCount; i++)
-        std::free(scratches[i].colour);
+        std::free(scratches[i].colour[0]);
     std::free(scratches);
     scratchCount = threads > scratchCount ? threads : scratchCount;
     scratchWidth = width > scratchWidth ? width : scratchWidth;
     scratches = static_cast<RowScratch*>(AllocateOrStop(ArrayBytes(scratchCount, sizeof(RowScratch)), "row scratch"));
-    std::size_t count = static_cast<std::size_t>(scratchWidth) + rowScratchPadding;
-    std::size_t arrayBytes = (count * sizeof(float) + 63) & ~static_cast<std::size_t>(63);
+    std::size_t rowFloats = static_cast<std::size_t>(scratchWidth) + rowScratchPadding;
+    std::size_t tileFloats = static_cast<std::size_t>(rowGroupSize) * 5 * tileStride;
+    std::size_t bytes = 2 * rowGroupSize * AlignedBytes(rowFloats) + AlignedBytes(tileFloats);
     for (int i = 0; i < scratchCount; i++) {
-        // Seven arrays; the block itself starts at malloc's alignment and the first array is
-        // the one freed, so no separate pointer is kept.
-        auto* block = static_cast<unsigned char*>(AllocateOrStop(7 * arrayBytes, "row scratch"));
+        // One block per thread; its first row is where it starts, so that is what is freed.
+        auto* block = static_cast<unsigned char*>(AllocateOrStop(bytes, "row scratch"));
         RowScratch& s = scratches[i];
-        s.colour = reinterpret_cast<std::uint32_t*>(AlignedFloats(&block, count));
-        s.depth = AlignedFloats(&block, count);
-        s.invDepth = AlignedFloats(&block, count);
-        s.alphaNum = AlignedFloats(&block, count);
-        s.betaNum = AlignedFloats(&block, count);
-        s.uNum = AlignedFloats(&block, count);
-        s.vNum = AlignedFloats(&block, count);
-        // The padding is read by the last vector of a span; keep it a plain number.
-        for (std::size_t n = 0; n < count; n++) {
-            s.colour[n] = 0;
-            s.depth[n] = clearDepth;
+        for (int r = 0; r < rowGroupSize; r++) {
+            s.colour[r] = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, rowFloats));
+            s.depth[r] = TakeFloats(&block, rowFloats);
+            // The padding is read by the last vector of a span; keep it a plain number.
+            for (std::size_t n = 0; n < rowFloats; n++) {
+                s.colour[r][n] = 0;
+                s.depth[r][n] = clearDepth;
+            }
         }
+        s.tile = TakeFloats(&block, tileFloats);
+        for (std::size_t n = 0; n < tileFloats; n++)
+            s.tile[n] = 0;
     }
 }
 
-void ClearRow(RowScratch* scratch, std::int32_t width)
+void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
 {
     for (std::int32_t x = 0; x < width; x++) {
-        scratch->colour[x] = 0;
-        scratch->depth[x] = clearDepth;
+        colour[x] = 0;
+        depth[x] = clearDepth;
     }
 }
 
@@ -105,13 +106,15 @@ void DrawRows(int index, void* context)
         if (first >= screenHeight)
             break;
         std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
-        for (std::int32_t row = first; row < last; row++) {
-            ClearRow(scratch, width);
-            for (std::int32_t f = 0; f < frame->faceCount; f++)
-                DrawFaceRowFast(frame->setups[f], row, scratch);
-            std::int64_t rowStart = static_cast<std::int64_t>(row) * width;
-            StreamRow(frameBuffers.colourBuffer + rowStart, scratch->colour, width);
-            StreamRow(frameBuffers.depthBuffer + rowStart, scratch->depth, width);
+        int rowCount = last - first;
+        for (int r = 0; r < rowCount; r++)
+            ClearRow(scratch->colour[r], scratch->depth[r], width);
+        for (std::int32_t f = 0; f < frame->faceCount; f++)
+            DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
+        for (int r = 0; r < rowCount; r++) {
+            std::int64_t rowStart = static_cast<std::int64_t>(first + r) * width;
+            StreamRow(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width);
+            StreamRow(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
         }
     }
     // Streaming stores are weakly ordered: out before the caller is told this job is done.

@@ -1,6 +1,7 @@
-// render/span_simd.cpp: DrawFaceRowFast, the span shading of DrawFaceRow with the costly
-// per-pixel work in SIMD lanes: SSE2 in every build, AVX2 where the processor has it.
-// Called by the row bands for every face's span of a row held in a thread's scratch.
+// render/span_simd.cpp: DrawFaceRowsFast, DrawFaceRow for a group of rows at once: the
+// running values stepped with one row per SIMD lane, then the costly per-pixel work with
+// one column per lane. SSE2 in every build, AVX2 where the processor has it. Called by the
+// row bands for every face of every row group.
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -17,27 +18,24 @@ constexpr int texelRowShift = 10;
 // -1 for lanes below a count and 0 above, read from the middle: 8 - n gives n set lanes.
 alignas(32) const std::int32_t laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// The running values, stepped one column at a time exactly as the reference loop steps them:
-// each is the sum of its predecessor and the step, so they cannot be formed in parallel.
-void StepSpan(const FaceSetup& setup, SpanValues v, std::int32_t count, RowScratch* scratch)
+// A face's spans in the rows of one group: where each starts, how many columns it has (0 for
+// none) and its running values at its first column.
+struct GroupSpans {
+    std::int32_t first[rowGroupSize];
+    std::int32_t count[rowGroupSize];
+    SpanValues start[rowGroupSize];
+    std::int32_t longest;
+};
+
+// The five running-value arrays of one row of the tile.
+struct TileRow {
+    const float *invDepth, *alphaNum, *betaNum, *uNum, *vNum;
+};
+
+TileRow TileRowOf(const float* tile, int row)
 {
-    float* invDepth = scratch->invDepth;
-    float* alphaNum = scratch->alphaNum;
-    float* betaNum = scratch->betaNum;
-    float* uNum = scratch->uNum;
-    float* vNum = scratch->vNum;
-    for (std::int32_t n = 0; n < count; n++) {
-        invDepth[n] = v.invDepth;
-        alphaNum[n] = v.alphaNum;
-        betaNum[n] = v.betaNum;
-        uNum[n] = v.uNum;
-        vNum[n] = v.vNum;
-        v.invDepth += setup.invDepthStep;
-        v.alphaNum += setup.alphaStep;
-        v.betaNum += setup.betaStep;
-        v.uNum += setup.uStep;
-        v.vNum += setup.vStep;
-    }
+    const float* base = tile + row * 5 * tileStride;
+    return {base, base + tileStride, base + 2 * tileStride, base + 3 * tileStride, base + 4 * tileStride};
 }
 
 // ---- SSE2: four lanes ----
@@ -68,16 +66,15 @@ __m128i LitChannel4(__m128i channel, __m128 light)
     return Select128(high, _mm_set1_epi32(255), lit);
 }
 
-void ShadeSpan4(const FaceSetup& setup, const RowScratch& scratch, std::int32_t first, std::int32_t count)
+// count columns of one row from colour[0] and depth[0], their running values in values.
+void ShadeSpan4(const FaceSetup& setup, const TileRow& values, std::uint32_t* colour, float* depth, std::int32_t count)
 {
-    std::uint32_t* colour = scratch.colour + first;
-    float* depth = scratch.depth + first;
     const std::uint32_t* texels = ringTexture.texels;
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 lightFactor = _mm_set1_ps(setup.lightFactor);
     const bool unlit = setup.lightFactor == 0;
     for (std::int32_t n = 0; n < count; n += 4) {
-        __m128 invDepth = _mm_loadu_ps(scratch.invDepth + n);
+        __m128 invDepth = _mm_loadu_ps(values.invDepth + n);
         __m128 stored = _mm_loadu_ps(depth + n);
         std::int32_t left = count - n < 4 ? count - n : 4;
         __m128 inSpan = _mm_loadu_ps(reinterpret_cast<const float*>(laneMasks + 8 - left));
@@ -87,8 +84,8 @@ void ShadeSpan4(const FaceSetup& setup, const RowScratch& scratch, std::int32_t 
             continue;
 
         __m128 r = _mm_div_ps(one, invDepth);
-        __m128i column = TexelIndex4(_mm_mul_ps(_mm_loadu_ps(scratch.uNum + n), r));
-        __m128i row = TexelIndex4(_mm_mul_ps(_mm_loadu_ps(scratch.vNum + n), r));
+        __m128i column = TexelIndex4(_mm_mul_ps(_mm_loadu_ps(values.uNum + n), r));
+        __m128i row = TexelIndex4(_mm_mul_ps(_mm_loadu_ps(values.vNum + n), r));
         alignas(16) std::int32_t index[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(_mm_slli_epi32(row, texelRowShift), column));
         // Every index is inside the texture, so all four are fetched and the mask applied after.
@@ -102,8 +99,8 @@ void ShadeSpan4(const FaceSetup& setup, const RowScratch& scratch, std::int32_t 
         if (unlit) {
             word = _mm_set1_epi32(0x01000000);
         } else {
-            __m128 alpha = _mm_mul_ps(_mm_loadu_ps(scratch.alphaNum + n), r);
-            __m128 beta = _mm_mul_ps(_mm_loadu_ps(scratch.betaNum + n), r);
+            __m128 alpha = _mm_mul_ps(_mm_loadu_ps(values.alphaNum + n), r);
+            __m128 beta = _mm_mul_ps(_mm_loadu_ps(values.betaNum + n), r);
             __m128 dx = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(alpha, _mm_set1_ps(setup.edge1.x)),
                                               _mm_mul_ps(beta, _mm_set1_ps(setup.edge2.x))),
                                    _mm_set1_ps(setup.lightOffset.x));
@@ -152,17 +149,15 @@ OMBREL_AVX2 __m256i LitChannel8(__m256i channel, __m256 light)
     return _mm256_blendv_epi8(lit, _mm256_set1_epi32(255), high);
 }
 
-OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const RowScratch& scratch, std::int32_t first,
+OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const TileRow& values, std::uint32_t* colour, float* depth,
                             std::int32_t count)
 {
-    std::uint32_t* colour = scratch.colour + first;
-    float* depth = scratch.depth + first;
     const int* texels = reinterpret_cast<const int*>(ringTexture.texels);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 lightFactor = _mm256_set1_ps(setup.lightFactor);
     const bool unlit = setup.lightFactor == 0;
     for (std::int32_t n = 0; n < count; n += 8) {
-        __m256 invDepth = _mm256_loadu_ps(scratch.invDepth + n);
+        __m256 invDepth = _mm256_loadu_ps(values.invDepth + n);
         __m256 stored = _mm256_loadu_ps(depth + n);
         std::int32_t left = count - n < 8 ? count - n : 8;
         __m256 inSpan = _mm256_loadu_ps(reinterpret_cast<const float*>(laneMasks + 8 - left));
@@ -172,8 +167,8 @@ OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const RowScratch& scratch, s
             continue;
 
         __m256 r = _mm256_div_ps(one, invDepth);
-        __m256i column = TexelIndex8(_mm256_mul_ps(_mm256_loadu_ps(scratch.uNum + n), r));
-        __m256i row = TexelIndex8(_mm256_mul_ps(_mm256_loadu_ps(scratch.vNum + n), r));
+        __m256i column = TexelIndex8(_mm256_mul_ps(_mm256_loadu_ps(values.uNum + n), r));
+        __m256i row = TexelIndex8(_mm256_mul_ps(_mm256_loadu_ps(values.vNum + n), r));
         __m256i index = _mm256_add_epi32(_mm256_slli_epi32(row, texelRowShift), column);
         __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index,
                                                     _mm256_castps_si256(nearer), 4);
@@ -186,8 +181,8 @@ OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const RowScratch& scratch, s
         if (unlit) {
             word = _mm256_set1_epi32(0x01000000);
         } else {
-            __m256 alpha = _mm256_mul_ps(_mm256_loadu_ps(scratch.alphaNum + n), r);
-            __m256 beta = _mm256_mul_ps(_mm256_loadu_ps(scratch.betaNum + n), r);
+            __m256 alpha = _mm256_mul_ps(_mm256_loadu_ps(values.alphaNum + n), r);
+            __m256 beta = _mm256_mul_ps(_mm256_loadu_ps(values.betaNum + n), r);
             __m256 dx = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(alpha, _mm256_set1_ps(setup.edge1.x)),
                                                     _mm256_mul_ps(beta, _mm256_set1_ps(setup.edge2.x))),
                                       _mm256_set1_ps(setup.lightOffset.x));
@@ -214,26 +209,155 @@ OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const RowScratch& scratch, s
     }
 }
 
+// Running values of four rows, one per lane, stepped tileLength times from v and stored
+// column after column into each row's arrays of the tile by 4x4 transposes.
+void StepTile4(__m128 v[5], const __m128 step[5], std::int32_t tileLength, float* tile, int firstRow)
+{
+    for (std::int32_t k = 0; k < tileLength; k += 4) {
+        for (int value = 0; value < 5; value++) {
+            __m128 c0 = v[value];
+            __m128 c1 = _mm_add_ps(c0, step[value]);
+            __m128 c2 = _mm_add_ps(c1, step[value]);
+            __m128 c3 = _mm_add_ps(c2, step[value]);
+            v[value] = _mm_add_ps(c3, step[value]);
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            float* out = tile + (firstRow * 5 + value) * tileStride + k;
+            _mm_storeu_ps(out, c0);
+            _mm_storeu_ps(out + 5 * tileStride, c1);
+            _mm_storeu_ps(out + 10 * tileStride, c2);
+            _mm_storeu_ps(out + 15 * tileStride, c3);
+        }
+    }
+}
+
+void DrawGroup4(const FaceSetup& setup, const GroupSpans& group, int firstRow, RowScratch* scratch)
+{
+    std::int32_t longest = 0;
+    for (int r = firstRow; r < firstRow + 4; r++)
+        longest = group.count[r] > longest ? group.count[r] : longest;
+    if (longest == 0)
+        return;
+    const SpanValues* s = group.start + firstRow;
+    __m128 v[5] = {
+        _mm_setr_ps(s[0].invDepth, s[1].invDepth, s[2].invDepth, s[3].invDepth),
+        _mm_setr_ps(s[0].alphaNum, s[1].alphaNum, s[2].alphaNum, s[3].alphaNum),
+        _mm_setr_ps(s[0].betaNum, s[1].betaNum, s[2].betaNum, s[3].betaNum),
+        _mm_setr_ps(s[0].uNum, s[1].uNum, s[2].uNum, s[3].uNum),
+        _mm_setr_ps(s[0].vNum, s[1].vNum, s[2].vNum, s[3].vNum),
+    };
+    const __m128 step[5] = {_mm_set1_ps(setup.invDepthStep), _mm_set1_ps(setup.alphaStep),
+                            _mm_set1_ps(setup.betaStep), _mm_set1_ps(setup.uStep), _mm_set1_ps(setup.vStep)};
+    for (std::int32_t n = 0; n < longest; n += tileColumns) {
+        std::int32_t tileLength = longest - n < tileColumns ? longest - n : tileColumns;
+        StepTile4(v, step, tileLength, scratch->tile, firstRow);
+        for (int r = firstRow; r < firstRow + 4; r++) {
+            std::int32_t left = group.count[r] - n;
+            if (left > 0)
+                ShadeSpan4(setup, TileRowOf(scratch->tile, r), scratch->colour[r] + group.first[r] + n,
+                           scratch->depth[r] + group.first[r] + n, left < tileColumns ? left : tileColumns);
+        }
+    }
+}
+
+OMBREL_AVX2 void Transpose8(__m256 c[8])
+{
+    __m256 t0 = _mm256_unpacklo_ps(c[0], c[1]), t1 = _mm256_unpackhi_ps(c[0], c[1]);
+    __m256 t2 = _mm256_unpacklo_ps(c[2], c[3]), t3 = _mm256_unpackhi_ps(c[2], c[3]);
+    __m256 t4 = _mm256_unpacklo_ps(c[4], c[5]), t5 = _mm256_unpackhi_ps(c[4], c[5]);
+    __m256 t6 = _mm256_unpacklo_ps(c[6], c[7]), t7 = _mm256_unpackhi_ps(c[6], c[7]);
+    __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    c[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    c[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    c[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    c[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    c[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    c[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    c[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    c[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+OMBREL_AVX2 void StepTile8(__m256 v[5], const __m256 step[5], std::int32_t tileLength, float* tile)
+{
+    for (std::int32_t k = 0; k < tileLength; k += 8) {
+        for (int value = 0; value < 5; value++) {
+            __m256 c[8];
+            c[0] = v[value];
+            for (int i = 1; i < 8; i++)
+                c[i] = _mm256_add_ps(c[i - 1], step[value]);
+            v[value] = _mm256_add_ps(c[7], step[value]);
+            Transpose8(c);
+            float* out = tile + value * tileStride + k;
+            for (int r = 0; r < 8; r++)
+                _mm256_storeu_ps(out + r * 5 * tileStride, c[r]);
+        }
+    }
+}
+
+OMBREL_AVX2 void DrawGroup8(const FaceSetup& setup, const GroupSpans& group, RowScratch* scratch)
+{
+    const SpanValues* s = group.start;
+    __m256 v[5] = {
+        _mm256_setr_ps(s[0].invDepth, s[1].invDepth, s[2].invDepth, s[3].invDepth, s[4].invDepth, s[5].invDepth,
+                       s[6].invDepth, s[7].invDepth),
+        _mm256_setr_ps(s[0].alphaNum, s[1].alphaNum, s[2].alphaNum, s[3].alphaNum, s[4].alphaNum, s[5].alphaNum,
+                       s[6].alphaNum, s[7].alphaNum),
+        _mm256_setr_ps(s[0].betaNum, s[1].betaNum, s[2].betaNum, s[3].betaNum, s[4].betaNum, s[5].betaNum,
+                       s[6].betaNum, s[7].betaNum),
+        _mm256_setr_ps(s[0].uNum, s[1].uNum, s[2].uNum, s[3].uNum, s[4].uNum, s[5].uNum, s[6].uNum, s[7].uNum),
+        _mm256_setr_ps(s[0].vNum, s[1].vNum, s[2].vNum, s[3].vNum, s[4].vNum, s[5].vNum, s[6].vNum, s[7].vNum),
+    };
+    const __m256 step[5] = {_mm256_set1_ps(setup.invDepthStep), _mm256_set1_ps(setup.alphaStep),
+                            _mm256_set1_ps(setup.betaStep), _mm256_set1_ps(setup.uStep),
+                            _mm256_set1_ps(setup.vStep)};
+    for (std::int32_t n = 0; n < group.longest; n += tileColumns) {
+        std::int32_t tileLength = group.longest - n < tileColumns ? group.longest - n : tileColumns;
+        StepTile8(v, step, tileLength, scratch->tile);
+        for (int r = 0; r < rowGroupSize; r++) {
+            std::int32_t left = group.count[r] - n;
+            if (left > 0)
+                ShadeSpan8(setup, TileRowOf(scratch->tile, r), scratch->colour[r] + group.first[r] + n,
+                           scratch->depth[r] + group.first[r] + n, left < tileColumns ? left : tileColumns);
+        }
+    }
+}
+
 }  // namespace
 
 int RenderLanesInUse() { return renderVectorLanes != 4 && __builtin_cpu_supports("avx2") ? 8 : 4; }
 
-void DrawFaceRowFast(const FaceSetup& setup, std::int32_t row, RowScratch* scratch)
+void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch)
 {
-    Span span;
-    if (!ClipFaceRow(setup, row, &span))
+    static_assert(rowGroupSize == 8 && tileColumns % 8 == 0, "groups are two SSE2 halves or one AVX2 vector");
+    GroupSpans group;
+    group.longest = 0;
+    for (int r = 0; r < rowGroupSize; r++) {
+        group.first[r] = 0;
+        group.count[r] = 0;
+        group.start[r] = {0, 0, 0, 0, 0};
+        Span span;
+        if (r >= rowCount || !ClipFaceRow(setup, firstRow + r, &span))
+            continue;
+        std::int32_t end = SpanEndColumn(span);
+        // The reference loop never passes the row's end either; this keeps the scratch safe
+        // even where a width beyond float precision would make the column test misjudge it.
+        if (end > screenWidth)
+            end = screenWidth;
+        if (end <= span.firstColumn)
+            continue;
+        group.first[r] = span.firstColumn;
+        group.count[r] = end - span.firstColumn;
+        group.start[r] = SpanStartValues(setup, span, firstRow + r);
+        group.longest = group.count[r] > group.longest ? group.count[r] : group.longest;
+    }
+    if (group.longest == 0)
         return;
-    std::int32_t end = SpanEndColumn(span);
-    // The reference loop never passes the row's end either; this keeps the scratch safe even
-    // where a width beyond float precision would make the column test misjudge it.
-    if (end > screenWidth)
-        end = screenWidth;
-    std::int32_t count = end - span.firstColumn;
-    if (count <= 0)
-        return;
-    StepSpan(setup, SpanStartValues(setup, span, row), count, scratch);
-    if (scratch->lanes == 8)
-        ShadeSpan8(setup, *scratch, span.firstColumn, count);
-    else
-        ShadeSpan4(setup, *scratch, span.firstColumn, count);
+    if (scratch->lanes == 8) {
+        DrawGroup8(setup, group, scratch);
+    } else {
+        DrawGroup4(setup, group, 0, scratch);
+        DrawGroup4(setup, group, 4, scratch);
+    }
 }
