@@ -149,7 +149,8 @@ std::string ReadFile(const std::string& path)
 TEST_F(ScriptCommandsTest, RawDumpsAreTheBuffersAndTheStateIsOneItemALine)
 {
     Run("down 87\nframe 2\nrdown\nblur");
-    const std::string prefix = testing::TempDir() + "ombrel_dump_test";
+    // In the build directory, which no other build shares.
+    const std::string prefix = "script_reader_dump_test";
     std::string error;
     ASSERT_TRUE(WriteRaw(prefix, &error)) << error;
     std::string colour = ReadFile(prefix + ".colour");
