@@ -244,3 +244,53 @@ TEST_F(FaceOrderTest, ANearerFaceWinsWhicheverIsDrawnFirst)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PixelShadingTest, OneFaceOnAnEightBySixScreenWorkedByHand)
+{
+    // Screen plane at y = 4, one unit per pixel; a face at y = 8 fills the view exactly, so
+    // the ray of (s, t) meets it at alpha = s, beta = t and 1/lambda = 0.5. The texture's v
+    // runs 0.5..16.5 along x and u 0.5..12.5 along z; texel (row, column) holds red 0x11,
+    // green row, blue column. A light 1 in front of the face's centre with power 5.3 gives
+    // f = 5.3 / (1 + squared distance from the centre in the plane).
+    HandScene hand(width, height);
+    hand.SetRig({0, 0, 0}, {-4, 4, -3}, {8, 0, 0}, {0, 0, 6});
+    for (std::uint32_t r = 0; r < 32; r++)
+        for (std::uint32_t c = 0; c < 32; c++)
+            hand.Texel(r, c) = 0x01110000u | (r << 8) | c;
+    std::int32_t q0 = hand.AddTexCoord(0.5f, 0.5f);
+    std::int32_t q1 = hand.AddTexCoord(0.5f, 16.5f);
+    std::int32_t q2 = hand.AddTexCoord(12.5f, 0.5f);
+    std::int32_t p0 = hand.AddVertex({-8, 8, -6});
+    std::int32_t p1 = hand.AddVertex({8, 8, -6});
+    std::int32_t p2 = hand.AddVertex({-8, 8, 6});
+    hand.AddFace({p0, p1, p2, q0, q1, q2});
+    hand.AddLight({0, 7, 0, 5.3f});
+    DrawFaces();
+
+    // Column x is shaded with the values at s = (x - 1)/8: a whole row starts at s = 0 but
+    // its first column is 1.
+    const struct {
+        std::int32_t x, y;
+        std::uint32_t expected;
+    } pixels[] = {
+        {5, 3, 0x015A2A1Fu},  // centre: row 8, column 6, f 5.3
+        {4, 3, 0x01120606u},  // 2 left: row 6, f 1.06
+        {5, 4, 0x01120808u},  // 2 down: column 8, f 1.06
+        {6, 5, 0x01040202u},  // row 10, column 10, f 5.3 / 21
+        {1, 0, 0x01000000u},  // corner: f 5.3 / 101 leaves no channel above 0
+    };
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
+        EXPECT_EQ(Pixel(p.x, p.y), p.expected) << std::hex << Pixel(p.x, p.y);
+    }
+    for (std::int32_t y = 0; y < height; y++) {
+        EXPECT_EQ(Pixel(0, y), 0u);
+        EXPECT_EQ(Pixel(width - 1, y), 0u);
+        for (std::int32_t x = 1; x < width - 1; x++)
+            EXPECT_EQ(Depth(x, y), 0.5f) << x << "," << y;
+    }
+}
+
+}  // namespace
