@@ -1,6 +1,7 @@
 // tests/script_reader_test.cpp: the headless script reader (its commands, defaults, ranges
 // and malformed lines), the commands' effects through the input rules and the virtual
 // clock, and the raw and state dumps written after a script.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#if __has_include(<png.h>)
+#include <png.h>
+#endif
 
 #include "test_support.h"
 
@@ -185,6 +189,32 @@ TEST_F(ScriptCommandsTest, RawDumpsAreTheBuffersAndTheStateIsOneItemALine)
     std::remove((prefix + ".depth").c_str());
     std::remove((prefix + ".state").c_str());
 }
+
+#if __has_include(<png.h>)
+TEST_F(ScriptCommandsTest, PngIsTheColourBufferAsRgbWithoutTheTopByte)
+{
+    HandScene hand(3, 2);
+    const std::uint32_t words[6] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x01123456u, 0xFFFFFFFFu, 0x00000000u};
+    std::copy(words, words + 6, hand.colour.begin());
+    const std::string path = "script_reader_dump_test.png";
+    std::string error;
+    ASSERT_TRUE(WritePng(path.c_str(), &error)) << error;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    EXPECT_EQ(image.width, 3u);
+    EXPECT_EQ(image.height, 2u);
+    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "8-bit RGB, no alpha";
+    image.format = PNG_FORMAT_RGB;
+    unsigned char rgb[18];
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb, 0, nullptr));
+    const unsigned char expected[18] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0x12, 0x34, 0x56, 255, 255, 255, 0, 0, 0};
+    for (int i = 0; i < 18; i++)
+        EXPECT_EQ(rgb[i], expected[i]) << "byte " << i;
+    std::remove(path.c_str());
+}
+#endif
 
 TEST_F(ScriptCommandsTest, AnUnwritableDumpIsReported)
 {
