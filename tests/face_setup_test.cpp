@@ -150,8 +150,9 @@ TEST_F(FaceSetupTest, TermsGiveTheTracedHitPointOfEveryDemoFace)
             EXPECT_NEAR(Eval(f.alphaLimitTerm, st[0], st[1]) / d, expected.alpha - 1, 1e-4 * (1 + std::fabs(expected.alpha)));
             EXPECT_NEAR(Eval(f.betaLimitTerm, st[0], st[1]) / d, expected.beta - 1, 1e-4 * (1 + std::fabs(expected.beta)));
         }
-        // One pixel along a row moves s by 1/1920.
-        EXPECT_NEAR(f.invDepthStep, f.planeTerm.sCoef / 1920.0 / f.eyeDot, 1e-6 * std::fabs(f.planeTerm.sCoef / f.eyeDot) + 1e-12);
+        // One pixel along a row moves s by 1/1920: the step is the traced change of 1/lambda.
+        const double step = Trace(face, 0.5 + 1.0 / 1920, 0.5).invLambda - Trace(face, 0.5, 0.5).invLambda;
+        EXPECT_NEAR(f.invDepthStep, step, 1e-4 * std::fabs(step) + 1e-9);
         // The inner cube contains the eye: each of its faces is seen from inside.
         if (i < 6) {
             EXPECT_GT(f.eyeDot, 0.0f);
