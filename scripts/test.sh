@@ -21,4 +21,5 @@ for preset in win64 win32; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 bash scripts/xvfb-tests.sh
+bash scripts/wine-tests.sh
 bash scripts/fuzz.sh 60 300000  # a minute per fuzzer, a short soak; the long run is in the README
