@@ -58,6 +58,12 @@ bool Exists(const std::string& path)
     return file != nullptr;
 }
 
+// ctest runs tests side by side, so each test's files carry its own name.
+std::string TempPrefix()
+{
+    return testing::TempDir() + "ombrel_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 struct ToolRun {
     int status;
     std::string errors;
@@ -66,8 +72,8 @@ struct ToolRun {
 // The tool sits beside the test binary in the build directory, the tests' working directory.
 ToolRun RunTool(const std::string& size, const std::string& script, const std::string& png, const std::string& state)
 {
-    const std::string scriptPath = testing::TempDir() + "ombrel_hostile.script";
-    const std::string errorPath = testing::TempDir() + "ombrel_hostile.err";
+    const std::string scriptPath = TempPrefix() + ".script";
+    const std::string errorPath = TempPrefix() + ".err";
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::string command = "./ombrel-headless --threads 1 --size '" + size + "' --state '" + state + "'";
     if (!png.empty())
@@ -96,8 +102,8 @@ TEST(HeadlessHostileInputTest, WrappingNumbersBytesAndSizesStopTheToolWithOneLin
         {"product wraps negative", "46341x46341", "frame\n", "cannot allocate frame buffers"},
         {"product wraps to a small count", "65537x65537", "frame\n", "cannot allocate frame buffers"},
     };
-    const std::string png = testing::TempDir() + "ombrel_hostile.png";
-    const std::string state = testing::TempDir() + "ombrel_hostile.state";
+    const std::string png = TempPrefix() + ".png";
+    const std::string state = TempPrefix() + ".state";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(png.c_str());
@@ -127,7 +133,7 @@ TEST(HeadlessHostileInputTest, HostileButWellFormedScriptsRun)
         {"one pixel", "1x1", "down 87\ndown 82\nframe 30\n"},
         {"Escape held over other keys", "8x6", "down 27\ndown 65\nframe\nblur\ndown 66\nup 27\nframe\n"},
     };
-    const std::string state = testing::TempDir() + "ombrel_hostile.state";
+    const std::string state = TempPrefix() + ".state";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ToolRun run = RunTool(c.size, c.script, "", state);
