@@ -71,8 +71,15 @@ struct RowScratch {
     std::uint32_t* colour[rowGroupSize];
     float* depth[rowGroupSize];
     float* tile;  // rowGroupSize * 5 arrays of tileStride floats
+    const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
     int lanes;  // RenderLanesInUse() for this frame
 };
+// The ring texture laid out in 32x32 tiles of 4x4 blocks, one block per cache line, so that
+// a run of pixels walking down a texture column touches as few lines and pages as one walking
+// along a texture row. The element of texture row tr and column tc:
+std::int32_t TiledTexelIndex(std::int32_t tr, std::int32_t tc);
+// Fills tiled texture rows firstRow .. endRow - 1 from RingTexture.
+void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow);
 // DrawFaceRow for rows firstRow .. firstRow + rowCount - 1 (rowCount at most rowGroupSize),
 // held in scratch, the per-pixel work in SIMD lanes; the same bits.
 void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch);

@@ -24,6 +24,7 @@ struct FrameRows {
 };
 
 // Grown on the main thread between frames, never while workers run.
+std::uint32_t* tiledTexels = nullptr;
 FaceSetup* setups = nullptr;
 std::int32_t setupCapacity = 0;
 RowScratch* scratches = nullptr;
@@ -96,6 +97,15 @@ void StreamRow(Word* to, const Word* from, std::int32_t width)
         to[x] = from[x];
 }
 
+// The texture is copied into its tiled form at the start of every frame, each thread a share
+// of its rows: nothing tells the renderer when the texture's contents change, and the copy
+// costs far less than the texel fetches it saves.
+void TileTexture(int index, void* context)
+{
+    int threads = *static_cast<int*>(context);
+    TileTextureRows(tiledTexels, ringTextureSize * index / threads, ringTextureSize * (index + 1) / threads);
+}
+
 void DrawRows(int index, void* context)
 {
     FrameRows* frame = static_cast<FrameRows*>(context);
@@ -151,8 +161,15 @@ void ClearAndDrawFaces()
     if (threads > chunks)
         threads = chunks;
     GrowScratch(threads, screenWidth);
+    if (tiledTexels == nullptr) {
+        std::size_t bytes = ArrayBytes(static_cast<std::int64_t>(ringTextureSize) * ringTextureSize, 4);
+        tiledTexels = static_cast<std::uint32_t*>(AllocateOrStop(bytes, "the tiled texture"));
+    }
     int lanes = RenderLanesInUse();
-    for (int i = 0; i < threads; i++)
+    for (int i = 0; i < threads; i++) {
         scratches[i].lanes = lanes;
+        scratches[i].texels = tiledTexels;
+    }
+    PlatformRunParallel(threads, TileTexture, &threads);
     PlatformRunParallel(threads, DrawRows, &frame);
 }

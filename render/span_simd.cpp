@@ -12,8 +12,7 @@ int renderVectorLanes = 0;
 
 namespace {
 
-static_assert(ringTextureSize == 1024, "the texel index is formed by a shift");
-constexpr int texelRowShift = 10;
+static_assert(ringTextureSize == 1024, "the tiled texel index is formed by shifts and masks");
 
 // -1 for lanes below a count and 0 above, read from the middle: 8 - n gives n set lanes.
 alignas(32) const std::int32_t laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -67,9 +66,20 @@ __m128i LitChannel4(__m128i channel, __m128 light)
 }
 
 // count columns of one row from colour[0] and depth[0], their running values in values.
-void ShadeSpan4(const FaceSetup& setup, const TileRow& values, std::uint32_t* colour, float* depth, std::int32_t count)
+// Where texture row tr, column tc lies in the tiled copy (TiledTexelIndex, bit for bit).
+__m128i TiledIndex4(__m128i tr, __m128i tc)
 {
-    const std::uint32_t* texels = ringTexture.texels;
+    __m128i index = _mm_slli_epi32(_mm_and_si128(tr, _mm_set1_epi32(0x3E0)), 10);
+    index = _mm_or_si128(index, _mm_slli_epi32(_mm_and_si128(tc, _mm_set1_epi32(0x3E0)), 5));
+    index = _mm_or_si128(index, _mm_slli_epi32(_mm_and_si128(tr, _mm_set1_epi32(0x1C)), 5));
+    index = _mm_or_si128(index, _mm_slli_epi32(_mm_and_si128(tc, _mm_set1_epi32(0x1C)), 2));
+    index = _mm_or_si128(index, _mm_slli_epi32(_mm_and_si128(tr, _mm_set1_epi32(3)), 2));
+    return _mm_or_si128(index, _mm_and_si128(tc, _mm_set1_epi32(3)));
+}
+
+void ShadeSpan4(const FaceSetup& setup, const TileRow& values, const std::uint32_t* texels, std::uint32_t* colour,
+                float* depth, std::int32_t count)
+{
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 lightFactor = _mm_set1_ps(setup.lightFactor);
     const bool unlit = setup.lightFactor == 0;
@@ -87,7 +97,7 @@ void ShadeSpan4(const FaceSetup& setup, const TileRow& values, std::uint32_t* co
         __m128i column = TexelIndex4(_mm_mul_ps(_mm_loadu_ps(values.uNum + n), r));
         __m128i row = TexelIndex4(_mm_mul_ps(_mm_loadu_ps(values.vNum + n), r));
         alignas(16) std::int32_t index[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(_mm_slli_epi32(row, texelRowShift), column));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), TiledIndex4(row, column));
         // Every index is inside the texture, so all four are fetched and the mask applied after.
         __m128i texel = _mm_set_epi32(static_cast<int>(texels[index[3]]), static_cast<int>(texels[index[2]]),
                                       static_cast<int>(texels[index[1]]), static_cast<int>(texels[index[0]]));
@@ -149,10 +159,20 @@ OMBREL_AVX2 __m256i LitChannel8(__m256i channel, __m256 light)
     return _mm256_blendv_epi8(lit, _mm256_set1_epi32(255), high);
 }
 
-OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const TileRow& values, std::uint32_t* colour, float* depth,
-                            std::int32_t count)
+OMBREL_AVX2 __m256i TiledIndex8(__m256i tr, __m256i tc)
 {
-    const int* texels = reinterpret_cast<const int*>(ringTexture.texels);
+    __m256i index = _mm256_slli_epi32(_mm256_and_si256(tr, _mm256_set1_epi32(0x3E0)), 10);
+    index = _mm256_or_si256(index, _mm256_slli_epi32(_mm256_and_si256(tc, _mm256_set1_epi32(0x3E0)), 5));
+    index = _mm256_or_si256(index, _mm256_slli_epi32(_mm256_and_si256(tr, _mm256_set1_epi32(0x1C)), 5));
+    index = _mm256_or_si256(index, _mm256_slli_epi32(_mm256_and_si256(tc, _mm256_set1_epi32(0x1C)), 2));
+    index = _mm256_or_si256(index, _mm256_slli_epi32(_mm256_and_si256(tr, _mm256_set1_epi32(3)), 2));
+    return _mm256_or_si256(index, _mm256_and_si256(tc, _mm256_set1_epi32(3)));
+}
+
+OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const TileRow& values, const std::uint32_t* tiledTexels,
+                            std::uint32_t* colour, float* depth, std::int32_t count)
+{
+    const int* texels = reinterpret_cast<const int*>(tiledTexels);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 lightFactor = _mm256_set1_ps(setup.lightFactor);
     const bool unlit = setup.lightFactor == 0;
@@ -169,7 +189,7 @@ OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const TileRow& values, std::
         __m256 r = _mm256_div_ps(one, invDepth);
         __m256i column = TexelIndex8(_mm256_mul_ps(_mm256_loadu_ps(values.uNum + n), r));
         __m256i row = TexelIndex8(_mm256_mul_ps(_mm256_loadu_ps(values.vNum + n), r));
-        __m256i index = _mm256_add_epi32(_mm256_slli_epi32(row, texelRowShift), column);
+        __m256i index = TiledIndex8(row, column);
         __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index,
                                                     _mm256_castps_si256(nearer), 4);
         __m256i opaque = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
@@ -253,7 +273,7 @@ void DrawGroup4(const FaceSetup& setup, const GroupSpans& group, int firstRow, R
         for (int r = firstRow; r < firstRow + 4; r++) {
             std::int32_t left = group.count[r] - n;
             if (left > 0)
-                ShadeSpan4(setup, TileRowOf(scratch->tile, r), scratch->colour[r] + group.first[r] + n,
+                ShadeSpan4(setup, TileRowOf(scratch->tile, r), scratch->texels, scratch->colour[r] + group.first[r] + n,
                            scratch->depth[r] + group.first[r] + n, left < tileColumns ? left : tileColumns);
         }
     }
@@ -318,7 +338,7 @@ OMBREL_AVX2 void DrawGroup8(const FaceSetup& setup, const GroupSpans& group, Row
         for (int r = 0; r < rowGroupSize; r++) {
             std::int32_t left = group.count[r] - n;
             if (left > 0)
-                ShadeSpan8(setup, TileRowOf(scratch->tile, r), scratch->colour[r] + group.first[r] + n,
+                ShadeSpan8(setup, TileRowOf(scratch->tile, r), scratch->texels, scratch->colour[r] + group.first[r] + n,
                            scratch->depth[r] + group.first[r] + n, left < tileColumns ? left : tileColumns);
         }
     }
@@ -359,5 +379,24 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
     } else {
         DrawGroup4(setup, group, 0, scratch);
         DrawGroup4(setup, group, 4, scratch);
+    }
+}
+
+std::int32_t TiledTexelIndex(std::int32_t tr, std::int32_t tc)
+{
+    // Row bits 9-5 and column bits 9-5 pick the tile, bits 4-2 the block, bits 1-0 the texel.
+    return ((tr & 0x3E0) << 10) | ((tc & 0x3E0) << 5) | ((tr & 0x1C) << 5) | ((tc & 0x1C) << 2) | ((tr & 3) << 2)
+         | (tc & 3);
+}
+
+void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow)
+{
+    const std::uint32_t* texels = ringTexture.texels;
+    for (std::int32_t tr = firstRow; tr < endRow; tr++) {
+        const std::uint32_t* from = texels + static_cast<std::int64_t>(tr) * ringTextureSize;
+        // Four neighbours along a row stay neighbours in their block.
+        for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tiled + TiledTexelIndex(tr, tc)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + tc)));
     }
 }

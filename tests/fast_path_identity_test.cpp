@@ -254,4 +254,24 @@ TEST_F(FastPathIdentity, RandomPosesSizesAndLights)
     }
 }
 
+// The tiled copy of the texture holds every texel exactly once, and the first block is the
+// 4x4 corner of the texture, row after row.
+TEST(TiledTexture, EveryTexelHasItsOwnPlace)
+{
+    std::vector<char> taken(static_cast<std::size_t>(ringTextureSize) * ringTextureSize, 0);
+    for (std::int32_t tr = 0; tr < ringTextureSize; tr++) {
+        for (std::int32_t tc = 0; tc < ringTextureSize; tc++) {
+            std::int32_t index = TiledTexelIndex(tr, tc);
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, ringTextureSize * ringTextureSize);
+            ASSERT_EQ(taken[index], 0) << "row " << tr << " column " << tc;
+            taken[index] = 1;
+        }
+    }
+    EXPECT_EQ(TiledTexelIndex(0, 3), 3);
+    EXPECT_EQ(TiledTexelIndex(1, 0), 4);
+    EXPECT_EQ(TiledTexelIndex(3, 3), 15);
+    EXPECT_EQ(TiledTexelIndex(0, 4), 16);
+}
+
 }  // namespace
