@@ -8,7 +8,7 @@ set -euo pipefail
 build=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-      wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip
+      wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
       clang-14 lld-14 libclang-rt-14-dev)
 
 case "${1:-build}" in

@@ -48,6 +48,22 @@ for arch in x64 x86; do
     Check "$arch carries the DPI-awareness manifest" grep -q "PerMonitorV2" "${exePath[$arch]}"
 done
 
+# --- the package ---------------------------------------------------------------------------
+
+Log "== package"
+bash scripts/package-windows.sh >/dev/null
+PackageHoldsTheTestedFiles() {
+    local zip=dist/ombrel-windows.zip listing
+    listing=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+    [[ $listing == "README.txt x64/ x64/Ombrel.exe x64/text1.bmp x64/text1.txt x86/ x86/Ombrel.exe x86/text1.bmp x86/text1.txt " ]] \
+        && unzip -p "$zip" x64/Ombrel.exe | cmp -s - "${exePath[x64]}" \
+        && unzip -p "$zip" x86/Ombrel.exe | cmp -s - "${exePath[x86]}" \
+        && unzip -p "$zip" x64/text1.bmp | cmp -s - assets/text1.bmp \
+        && unzip -p "$zip" x86/text1.txt | cmp -s - assets/text1.txt
+}
+Check "dist/ombrel-windows.zip holds the readme and each tested executable beside the font files" \
+    PackageHoldsTheTestedFiles
+
 # --- Wine prefix and run directories ----------------------------------------------------------
 
 Log "== wine prefix"
