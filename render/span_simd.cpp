@@ -44,28 +44,18 @@ __m128i Select128(__m128i mask, __m128i yes, __m128i no)
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// As the reference loop's texel index: at or above 1023 gives 1023, below 0 or not a number
-// gives 0, otherwise truncation.
-__m128i TexelIndex4(__m128 coordinate)
+// As the reference loop's texel index and lit channel: truncation of the value clamped to
+// [0, top], where a value that is not a number gives 0. MAXPS returns its second operand
+// when either is not a number, so max(value, 0) turns it into 0; the order is deliberate.
+__m128i ClampTruncate4(__m128 value, float top)
 {
-    __m128i high = _mm_castps_si128(_mm_cmpge_ps(coordinate, _mm_set1_ps(static_cast<float>(ringTextureSize - 1))));
-    __m128i inside = _mm_castps_si128(_mm_cmpge_ps(coordinate, _mm_setzero_ps()));
-    __m128i index = _mm_and_si128(_mm_cvttps_epi32(coordinate), inside);
-    return Select128(high, _mm_set1_epi32(ringTextureSize - 1), index);
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(top)));
 }
 
-// As the reference loop's lit channel: truncated, 255 at and above 255, 0 below 0 or for a
-// product that is not a number.
-__m128i LitChannel4(__m128i channel, __m128 light)
-{
-    __m128 value = _mm_mul_ps(_mm_cvtepi32_ps(channel), light);
-    __m128i high = _mm_castps_si128(_mm_cmpge_ps(value, _mm_set1_ps(255.0f)));
-    __m128i inside = _mm_castps_si128(_mm_cmpge_ps(value, _mm_setzero_ps()));
-    __m128i lit = _mm_and_si128(_mm_cvttps_epi32(value), inside);
-    return Select128(high, _mm_set1_epi32(255), lit);
-}
+__m128i TexelIndex4(__m128 coordinate) { return ClampTruncate4(coordinate, static_cast<float>(ringTextureSize - 1)); }
 
-// count columns of one row from colour[0] and depth[0], their running values in values.
+__m128i LitChannel4(__m128i channel, __m128 light) { return ClampTruncate4(_mm_mul_ps(_mm_cvtepi32_ps(channel), light), 255.0f); }
+
 // Where texture row tr, column tc lies in the tiled copy (TiledTexelIndex, bit for bit).
 __m128i TiledIndex4(__m128i tr, __m128i tc)
 {
@@ -141,22 +131,19 @@ void ShadeSpan4(const FaceSetup& setup, const TileRow& values, const std::uint32
 
 #define OMBREL_AVX2 __attribute__((target("avx2")))
 
+OMBREL_AVX2 __m256i ClampTruncate8(__m256 value, float top)
+{
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(top)));
+}
+
 OMBREL_AVX2 __m256i TexelIndex8(__m256 coordinate)
 {
-    __m256i high = _mm256_castps_si256(
-        _mm256_cmp_ps(coordinate, _mm256_set1_ps(static_cast<float>(ringTextureSize - 1)), _CMP_GE_OQ));
-    __m256i inside = _mm256_castps_si256(_mm256_cmp_ps(coordinate, _mm256_setzero_ps(), _CMP_GE_OQ));
-    __m256i index = _mm256_and_si256(_mm256_cvttps_epi32(coordinate), inside);
-    return _mm256_blendv_epi8(index, _mm256_set1_epi32(ringTextureSize - 1), high);
+    return ClampTruncate8(coordinate, static_cast<float>(ringTextureSize - 1));
 }
 
 OMBREL_AVX2 __m256i LitChannel8(__m256i channel, __m256 light)
 {
-    __m256 value = _mm256_mul_ps(_mm256_cvtepi32_ps(channel), light);
-    __m256i high = _mm256_castps_si256(_mm256_cmp_ps(value, _mm256_set1_ps(255.0f), _CMP_GE_OQ));
-    __m256i inside = _mm256_castps_si256(_mm256_cmp_ps(value, _mm256_setzero_ps(), _CMP_GE_OQ));
-    __m256i lit = _mm256_and_si256(_mm256_cvttps_epi32(value), inside);
-    return _mm256_blendv_epi8(lit, _mm256_set1_epi32(255), high);
+    return ClampTruncate8(_mm256_mul_ps(_mm256_cvtepi32_ps(channel), light), 255.0f);
 }
 
 OMBREL_AVX2 __m256i TiledIndex8(__m256i tr, __m256i tc)

@@ -4,6 +4,7 @@
 // the rig and light state, over scripted input and random poses, sizes and lights.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -247,6 +248,12 @@ TEST_F(FastPathIdentity, RandomPosesSizesAndLights)
             light = {uniform(-2.2f, 2.2f), uniform(-2.2f, 2.2f), uniform(-2.2f, 2.2f), uniform(-0.3f, 1.5f)};
             if (pose == 3)
                 light.power = 0;  // every lit pixel 0x01000000
+            // A light that is not finite: every channel saturates or is not a number, which
+            // the clamps must turn into the reference loop's 255 and 0.
+            if (pose == 2 && sizeCase % 3 == 0)
+                light.power = std::numeric_limits<float>::quiet_NaN();
+            if (pose == 2 && sizeCase % 3 == 1)
+                light.power = std::numeric_limits<float>::infinity();
             rigVelocity = {uniform(-0.05f, 0.05f), uniform(-0.05f, 0.05f), uniform(-0.05f, 0.05f)};
             ExpectSameFrame("size " + std::to_string(width) + "x" + std::to_string(height) + " pose "
                             + std::to_string(pose));
