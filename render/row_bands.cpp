@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/platform.h"
@@ -97,9 +98,9 @@ void StreamRow(Word* to, const Word* from, std::int32_t width)
         to[x] = from[x];
 }
 
-// The texture is copied into its tiled form at the start of every frame, each thread a share
-// of its rows: nothing tells the renderer when the texture's contents change, and the copy
-// costs far less than the texel fetches it saves.
+// The tiled copy is checked against the texture at the start of every frame, each thread a
+// share of its rows, and rows that differ are copied again: nothing tells the renderer when
+// the texture's contents change, and the check costs far less than the fetches it saves.
 void TileTexture(int index, void* context)
 {
     int threads = *static_cast<int*>(context);
@@ -164,6 +165,7 @@ void ClearAndDrawFaces()
     if (tiledTexels == nullptr) {
         std::size_t bytes = ArrayBytes(static_cast<std::int64_t>(ringTextureSize) * ringTextureSize, 4);
         tiledTexels = static_cast<std::uint32_t*>(AllocateOrStop(bytes, "the tiled texture"));
+        std::memset(tiledTexels, 0, bytes);
     }
     int lanes = RenderLanesInUse();
     for (int i = 0; i < threads; i++) {

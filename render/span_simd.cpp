@@ -156,34 +156,53 @@ OMBREL_AVX2 __m256i TiledIndex8(__m256i tr, __m256i tc)
     return _mm256_or_si256(index, _mm256_and_si256(tc, _mm256_set1_epi32(3)));
 }
 
+// Two passes over the span's vectors: the depth test and the texel fetch first, then the
+// light for the vectors that kept an opaque texel. Each pass is a short chain per vector,
+// so the processor keeps many vectors in flight instead of a few long fetch-then-light chains.
 OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const TileRow& values, const std::uint32_t* tiledTexels,
                             std::uint32_t* colour, float* depth, std::int32_t count)
 {
+    static_assert(tileColumns <= 64, "a span piece is at most eight vectors");
     const int* texels = reinterpret_cast<const int*>(tiledTexels);
+    alignas(32) float reciprocals[8][8];
+    alignas(32) std::int32_t fetched[8][8];
+    alignas(32) std::int32_t chosen[8][8];
+    int chosenBits[8];
     const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 lightFactor = _mm256_set1_ps(setup.lightFactor);
-    const bool unlit = setup.lightFactor == 0;
-    for (std::int32_t n = 0; n < count; n += 8) {
+    std::int32_t vectors = (count + 7) / 8;
+    for (std::int32_t k = 0; k < vectors; k++) {
+        std::int32_t n = k * 8;
         __m256 invDepth = _mm256_loadu_ps(values.invDepth + n);
         __m256 stored = _mm256_loadu_ps(depth + n);
         std::int32_t left = count - n < 8 ? count - n : 8;
         __m256 inSpan = _mm256_loadu_ps(reinterpret_cast<const float*>(laneMasks + 8 - left));
         // Ordered and quiet: not a number fails, as in the reference loop.
         __m256 nearer = _mm256_and_ps(_mm256_cmp_ps(invDepth, stored, _CMP_GT_OQ), inSpan);
+        chosenBits[k] = 0;
         if (_mm256_movemask_ps(nearer) == 0)
             continue;
-
         __m256 r = _mm256_div_ps(one, invDepth);
         __m256i column = TexelIndex8(_mm256_mul_ps(_mm256_loadu_ps(values.uNum + n), r));
         __m256i row = TexelIndex8(_mm256_mul_ps(_mm256_loadu_ps(values.vNum + n), r));
-        __m256i index = TiledIndex8(row, column);
-        __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, index,
+        __m256i texel = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, TiledIndex8(row, column),
                                                     _mm256_castps_si256(nearer), 4);
         __m256i opaque = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()),
                                              _mm256_castps_si256(nearer));
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(opaque)) == 0)
-            continue;
+        _mm256_store_ps(reciprocals[k], r);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(fetched[k]), texel);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(chosen[k]), opaque);
+        chosenBits[k] = _mm256_movemask_ps(_mm256_castsi256_ps(opaque));
+    }
 
+    const __m256 lightFactor = _mm256_set1_ps(setup.lightFactor);
+    const bool unlit = setup.lightFactor == 0;
+    for (std::int32_t k = 0; k < vectors; k++) {
+        if (chosenBits[k] == 0)
+            continue;
+        std::int32_t n = k * 8;
+        __m256 r = _mm256_load_ps(reciprocals[k]);
+        __m256i texel = _mm256_load_si256(reinterpret_cast<const __m256i*>(fetched[k]));
+        __m256i opaque = _mm256_load_si256(reinterpret_cast<const __m256i*>(chosen[k]));
         __m256i word;
         if (unlit) {
             word = _mm256_set1_epi32(0x01000000);
@@ -212,7 +231,8 @@ OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const TileRow& values, const
         }
         __m256i* colourLanes = reinterpret_cast<__m256i*>(colour + n);
         _mm256_storeu_si256(colourLanes, _mm256_blendv_epi8(_mm256_loadu_si256(colourLanes), word, opaque));
-        _mm256_storeu_ps(depth + n, _mm256_blendv_ps(stored, invDepth, _mm256_castsi256_ps(opaque)));
+        _mm256_storeu_ps(depth + n, _mm256_blendv_ps(_mm256_loadu_ps(depth + n), _mm256_loadu_ps(values.invDepth + n),
+                                                     _mm256_castsi256_ps(opaque)));
     }
 }
 
@@ -381,7 +401,17 @@ void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t e
     const std::uint32_t* texels = ringTexture.texels;
     for (std::int32_t tr = firstRow; tr < endRow; tr++) {
         const std::uint32_t* from = texels + static_cast<std::int64_t>(tr) * ringTextureSize;
-        // Four neighbours along a row stay neighbours in their block.
+        // Four neighbours along a row stay neighbours in their block. The copy is only read
+        // while it matches: rewriting unchanged lines would take them away from every other
+        // core that holds them, and the fetches would then wait on those transfers.
+        __m128i differs = _mm_setzero_si128();
+        for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4) {
+            __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + tc));
+            __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tiled + TiledTexelIndex(tr, tc)));
+            differs = _mm_or_si128(differs, _mm_xor_si128(want, have));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) == 0xFFFF)
+            continue;
         for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(tiled + TiledTexelIndex(tr, tc)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + tc)));

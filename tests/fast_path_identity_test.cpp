@@ -201,6 +201,28 @@ TEST_F(FastPathIdentity, ScriptedSequences)
     }
 }
 
+// The faster path keeps its own copy of the texture; a texture changed in place between
+// frames, or replaced by another, must show in the very next frame.
+TEST_F(FastPathIdentity, TextureChangedBetweenFrames)
+{
+    Start(211, 97);
+    ExpectSameFrame("as built");
+    std::uint32_t* texels = ringTexture.texels;
+    for (std::int32_t i = 0; i < ringTextureSize * ringTextureSize; i += 3)
+        texels[i] = texels[i] == 0 ? 0x01402010u : 0;
+    ExpectSameFrame("a third of the texels changed in place");
+    texels[ringTextureSize * ringTextureSize - 1] ^= 0x00010000u;
+    ExpectSameFrame("the last texel changed in place");
+
+    std::vector<std::uint32_t> other(static_cast<std::size_t>(ringTextureSize) * ringTextureSize);
+    for (std::size_t i = 0; i < other.size(); i++)
+        other[i] = (i / 7) % 5 == 0 ? 0 : 0x01000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    ringTexture.texels = other.data();
+    ExpectSameFrame("another texture");
+    ringTexture.texels = texels;
+    ExpectSameFrame("the first texture again");
+}
+
 // Moves the rig rigidly and turns it as the mouse does: yaw about the up tip, then pitch
 // about the right tip.
 void PlaceRig(Vec3 offset, float yaw, float pitch)
