@@ -342,6 +342,22 @@ for size in "${sizes[@]}"; do
     StopXvfb
 done
 
+# A screen whose two buffers do not fit a 32-bit address space (1 GiB each, with no large-
+# address flag): the 32-bit program must stop at once with its one-line message and status 1.
+Log "== frame buffers that cannot be allocated"
+size=1024x768
+StartXvfb "$size"
+SetDesktopSize 16384x16384
+allocResult=0
+(cd "$runFonts" && timeout 60 wine "${exePath[x86]}" </dev/null >"$workDir/alloc.log" 2>&1) || allocResult=$?
+Check "x86 on a 16384x16384 desktop stops with status 1" test "$allocResult" -eq 1
+# The C runtime's text-mode stderr ends the line with a carriage return.
+Check "x86 on a 16384x16384 desktop says why in one line" \
+    test "$(tr -d '\r' <"$workDir/alloc.log")" = "ombrel: out of memory: cannot allocate frame buffers for 16384x16384"
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+StopXvfb
+
 # The prefix is 1.3 GB of copied DLLs; the pictures stay for inspection.
 rm -rf "$workDir/prefix"
 Log "wine suite took $(($(date +%s) - suiteStart)) s"
