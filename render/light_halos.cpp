@@ -1,10 +1,103 @@
 // render/light_halos.cpp: DrawLightHalos, a grey glow around every light the eye can see,
 // blended over the shaded faces after a depth test at the light's own pixel.
+#include <emmintrin.h>
+
 #include "app/app.h"
+#include "app/platform.h"
 #include "render/render.h"
 #include "view/view.h"
 
 namespace {
+
+// What one visible light's glow needs, for any row of its box.
+struct HaloBox {
+    float xf, yf;  // the light's unrounded screen position
+    float glow;  // 0.1 * r * r
+    std::int32_t grey;
+    std::int32_t x0, x1, y0, y1;  // inclusive, inside the screen
+};
+
+// The reference blend of one pixel.
+std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std::uint32_t word)
+{
+    float dx = box.xf - static_cast<float>(x);
+    float alpha = box.glow / (dy2 + dx * dx) - 0.2f;
+    // Clamped to [0, 1]; at d = 0 the quotient is infinite and alpha is 1.
+    alpha = alpha > 1.0f ? 1.0f : (alpha >= 0 ? alpha : 0.0f);
+    std::int32_t red = static_cast<std::int32_t>((word >> 16) & 0xFF);
+    std::int32_t green = static_cast<std::int32_t>((word >> 8) & 0xFF);
+    std::int32_t blue = static_cast<std::int32_t>(word & 0xFF);
+    red = static_cast<std::int32_t>(static_cast<float>(box.grey - red) * alpha + static_cast<float>(red));
+    green = static_cast<std::int32_t>(static_cast<float>(box.grey - green) * alpha + static_cast<float>(green));
+    blue = static_cast<std::int32_t>(static_cast<float>(box.grey - blue) * alpha + static_cast<float>(blue));
+    // Every pixel of the box is rewritten, so its top byte is always cleared.
+    return (static_cast<std::uint32_t>(red) << 16) | (static_cast<std::uint32_t>(green) << 8)
+         | static_cast<std::uint32_t>(blue);
+}
+
+// The reference loop over one row of the box.
+void BlendHaloRowPlain(const HaloBox& box, std::int32_t y)
+{
+    float dy = box.yf - static_cast<float>(y);
+    float dy2 = dy * dy;
+    std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
+    for (std::int32_t x = box.x0; x <= box.x1; x++)
+        colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
+}
+
+__m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
+{
+    __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(grey, channel)), alpha), _mm_cvtepi32_ps(channel));
+    return _mm_cvttps_epi32(moved);
+}
+
+// The same row four pixels at a time, then the rest one by one; every operation as in the
+// reference, and a pixel depends only on its own column and old word.
+void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
+{
+    float dy = box.yf - static_cast<float>(y);
+    float dy2 = dy * dy;
+    std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
+    const __m128 xf = _mm_set1_ps(box.xf);
+    const __m128 glow = _mm_set1_ps(box.glow);
+    const __m128 dySquared = _mm_set1_ps(dy2);
+    const __m128i grey = _mm_set1_epi32(box.grey);
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    std::int32_t x = box.x0;
+    for (; x + 3 <= box.x1; x += 4) {
+        __m128 column = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)));
+        __m128 dx = _mm_sub_ps(xf, column);
+        __m128 alpha = _mm_sub_ps(_mm_div_ps(glow, _mm_add_ps(dySquared, _mm_mul_ps(dx, dx))), _mm_set1_ps(0.2f));
+        // max(alpha, 0) first: MAXPS gives its second operand, 0, for a value that is not a
+        // number, as the reference's clamp does; then min(.., 1), which keeps exactly 1.
+        alpha = _mm_min_ps(_mm_max_ps(alpha, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        __m128i* lanes = reinterpret_cast<__m128i*>(colour + x);
+        __m128i word = _mm_loadu_si128(lanes);
+        __m128i red = BlendChannel4(_mm_and_si128(_mm_srli_epi32(word, 16), byte), grey, alpha);
+        __m128i green = BlendChannel4(_mm_and_si128(_mm_srli_epi32(word, 8), byte), grey, alpha);
+        __m128i blue = BlendChannel4(_mm_and_si128(word, byte), grey, alpha);
+        _mm_storeu_si128(lanes, _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue));
+    }
+    for (; x <= box.x1; x++)
+        colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
+}
+
+// Rows of the box shared among the frame's threads, every count-th row to each.
+struct HaloRows {
+    const HaloBox* box;
+    int count;
+};
+
+void BlendHaloRows(int index, void* context)
+{
+    const HaloRows* rows = static_cast<const HaloRows*>(context);
+    for (std::int32_t y = rows->box->y0 + index; y <= rows->box->y1; y += rows->count)
+        BlendHaloRowFast(*rows->box, y);
+}
+
+// Below this many pixels a box is blended on the calling thread: waking the workers would
+// cost more than it saves.
+constexpr std::int64_t pixelsPerHaloThread = 32768;
 
 // A box bound: below 0 becomes 0, at or beyond the edge (or too large for an integer)
 // becomes the last pixel.
@@ -61,32 +154,26 @@ void DrawLightHalos()
 
         float pxf = static_cast<float>(px);
         float pyf = static_cast<float>(py);
-        std::int32_t x0 = ClampBound(pxf - r, screenWidth);
-        std::int32_t x1 = ClampBound(pxf + r, screenWidth);
-        std::int32_t y0 = ClampBound(pyf - r, screenHeight);
-        std::int32_t y1 = ClampBound(pyf + r, screenHeight);
-        float glow = 0.1f * (r * r);
+        HaloBox box;
+        box.xf = xf;
+        box.yf = yf;
+        box.grey = grey;
+        box.x0 = ClampBound(pxf - r, screenWidth);
+        box.x1 = ClampBound(pxf + r, screenWidth);
+        box.y0 = ClampBound(pyf - r, screenHeight);
+        box.y1 = ClampBound(pyf + r, screenHeight);
+        box.glow = 0.1f * (r * r);
 
-        for (std::int32_t y = y0; y <= y1; y++) {
-            float dy = yf - static_cast<float>(y);
-            float dy2 = dy * dy;
-            std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
-            for (std::int32_t x = x0; x <= x1; x++) {
-                float dx = xf - static_cast<float>(x);
-                float alpha = glow / (dy2 + dx * dx) - 0.2f;
-                // Clamped to [0, 1]; at d = 0 the quotient is infinite and alpha is 1.
-                alpha = alpha > 1.0f ? 1.0f : (alpha >= 0 ? alpha : 0.0f);
-                std::uint32_t word = colour[x];
-                std::int32_t red = static_cast<std::int32_t>((word >> 16) & 0xFF);
-                std::int32_t green = static_cast<std::int32_t>((word >> 8) & 0xFF);
-                std::int32_t blue = static_cast<std::int32_t>(word & 0xFF);
-                red = static_cast<std::int32_t>(static_cast<float>(grey - red) * alpha + static_cast<float>(red));
-                green = static_cast<std::int32_t>(static_cast<float>(grey - green) * alpha + static_cast<float>(green));
-                blue = static_cast<std::int32_t>(static_cast<float>(grey - blue) * alpha + static_cast<float>(blue));
-                // Every pixel of the box is rewritten, so its top byte is always cleared.
-                colour[x] = (static_cast<std::uint32_t>(red) << 16) | (static_cast<std::uint32_t>(green) << 8)
-                          | static_cast<std::uint32_t>(blue);
-            }
+        if (renderPlainPath) {
+            for (std::int32_t y = box.y0; y <= box.y1; y++)
+                BlendHaloRowPlain(box, y);
+            continue;
         }
+        std::int64_t pixels = static_cast<std::int64_t>(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+        std::int64_t threads = pixels / pixelsPerHaloThread + 1;
+        if (threads > RenderThreadsInUse())
+            threads = RenderThreadsInUse();
+        HaloRows rows = {&box, static_cast<int>(threads)};
+        PlatformRunParallel(rows.count, BlendHaloRows, &rows);
     }
 }

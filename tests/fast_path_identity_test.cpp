@@ -179,6 +179,9 @@ const ScriptCase scriptCases[] = {
     {"one row", 53, 1, "rdown\nmove 25 0\nframe 3\nrup\n"},
     {"one pixel", 1, 1, "frame 2\n"},
     {"wide enough for the light's halo", 1201, 67, "move 5 -5\nframe 2\ndown 65\nframe 3\n"},
+    // A and S bring the light to a tenth of the screen distance in front of the eye: a glow
+    // far larger than the screen, blended by several threads.
+    {"light just in front of the eye", 641, 203, "down 65\nframe 15\nup 65\ndown 83\nframe 13\nup 83\ndown 69\nframe 1\nup 69\nframe 2\n"},
 };
 
 TEST_F(FastPathIdentity, ScriptedSequences)
