@@ -78,8 +78,8 @@ struct RowScratch {
 // a run of pixels walking down a texture column touches as few lines and pages as one walking
 // along a texture row. The element of texture row tr and column tc:
 std::int32_t TiledTexelIndex(std::int32_t tr, std::int32_t tc);
-// Brings texture rows firstRow .. endRow - 1 of the tiled copy up to date with RingTexture,
-// writing only rows that differ.
+// Brings texture rows firstRow .. endRow - 1 (both multiples of 4) of the tiled copy up to
+// date with RingTexture, writing only rows that differ.
 void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow);
 // DrawFaceRow for rows firstRow .. firstRow + rowCount - 1 (rowCount at most rowGroupSize),
 // held in scratch, the per-pixel work in SIMD lanes; the same bits.

@@ -104,7 +104,8 @@ void StreamRow(Word* to, const Word* from, std::int32_t width)
 void TileTexture(int index, void* context)
 {
     int threads = *static_cast<int*>(context);
-    TileTextureRows(tiledTexels, ringTextureSize * index / threads, ringTextureSize * (index + 1) / threads);
+    constexpr std::int32_t quads = ringTextureSize / 4;
+    TileTextureRows(tiledTexels, 4 * (quads * index / threads), 4 * (quads * (index + 1) / threads));
 }
 
 void DrawRows(int index, void* context)

@@ -398,22 +398,29 @@ std::int32_t TiledTexelIndex(std::int32_t tr, std::int32_t tc)
 
 void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow)
 {
+    // Four texture rows at a time, so that each block, one cache line of the copy, is read
+    // whole at once. The copy is only read while it matches: rewriting unchanged lines would
+    // take them away from every other core that holds them, and the fetches would then wait
+    // on those transfers.
     const std::uint32_t* texels = ringTexture.texels;
-    for (std::int32_t tr = firstRow; tr < endRow; tr++) {
+    for (std::int32_t tr = firstRow; tr < endRow; tr += 4) {
         const std::uint32_t* from = texels + static_cast<std::int64_t>(tr) * ringTextureSize;
-        // Four neighbours along a row stay neighbours in their block. The copy is only read
-        // while it matches: rewriting unchanged lines would take them away from every other
-        // core that holds them, and the fetches would then wait on those transfers.
         __m128i differs = _mm_setzero_si128();
         for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4) {
-            __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + tc));
-            __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tiled + TiledTexelIndex(tr, tc)));
-            differs = _mm_or_si128(differs, _mm_xor_si128(want, have));
+            const __m128i* block = reinterpret_cast<const __m128i*>(tiled + TiledTexelIndex(tr, tc));
+            for (int i = 0; i < 4; i++) {
+                __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * ringTextureSize + tc));
+                differs = _mm_or_si128(differs, _mm_xor_si128(want, _mm_loadu_si128(block + i)));
+            }
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) == 0xFFFF)
             continue;
-        for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(tiled + TiledTexelIndex(tr, tc)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + tc)));
+        // Four neighbours along a row stay neighbours in their block.
+        for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4) {
+            __m128i* block = reinterpret_cast<__m128i*>(tiled + TiledTexelIndex(tr, tc));
+            for (int i = 0; i < 4; i++)
+                _mm_storeu_si128(block + i,
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * ringTextureSize + tc)));
+        }
     }
 }
