@@ -222,12 +222,21 @@ OMBREL_AVX2 void ShadeSpan8(const FaceSetup& setup, const TileRow& values, const
                                             _mm256_mul_ps(dz, dz));
             __m256 light = _mm256_div_ps(lightFactor, distance);
             const __m256i byte = _mm256_set1_epi32(0xFF);
-            __m256i red = LitChannel8(_mm256_and_si256(_mm256_srli_epi32(texel, 16), byte), light);
-            __m256i green = LitChannel8(_mm256_and_si256(_mm256_srli_epi32(texel, 8), byte), light);
-            __m256i blue = LitChannel8(_mm256_and_si256(texel, byte), light);
-            word = _mm256_or_si256(
-                _mm256_and_si256(texel, _mm256_set1_epi32(static_cast<int>(0xFF000000u))),
-                _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue));
+            // A channel byte of 0 lights to 0 whatever the light (0 times it is 0 or not a
+            // number, and both clamp to 0), and equal bytes light alike: grey and two-channel
+            // texels, like the ring texture's, skip the work whose result is already known.
+            __m256i greenByte = _mm256_and_si256(_mm256_srli_epi32(texel, 8), byte);
+            __m256i blueByte = _mm256_and_si256(texel, byte);
+            __m256i blue = LitChannel8(blueByte, light);
+            __m256i green = _mm256_movemask_epi8(_mm256_cmpeq_epi32(greenByte, blueByte)) == -1
+                              ? blue
+                              : LitChannel8(greenByte, light);
+            __m256i lit = _mm256_or_si256(_mm256_slli_epi32(green, 8), blue);
+            if (!_mm256_testz_si256(texel, _mm256_set1_epi32(0x00FF0000))) {
+                __m256i red = LitChannel8(_mm256_and_si256(_mm256_srli_epi32(texel, 16), byte), light);
+                lit = _mm256_or_si256(lit, _mm256_slli_epi32(red, 16));
+            }
+            word = _mm256_or_si256(_mm256_and_si256(texel, _mm256_set1_epi32(static_cast<int>(0xFF000000u))), lit);
         }
         __m256i* colourLanes = reinterpret_cast<__m256i*>(colour + n);
         _mm256_storeu_si256(colourLanes, _mm256_blendv_epi8(_mm256_loadu_si256(colourLanes), word, opaque));
