@@ -27,6 +27,7 @@ mkdir -p "$refDir"
 
 declare -A exePath=([x64]=$root/build/win64/Ombrel.exe [x86]=$root/build/win32/Ombrel.exe)
 declare -A headlessPath=([x64]=$root/build/win64/ombrel-headless.exe [x86]=$root/build/win32/ombrel-headless.exe)
+declare -A senderPath=([x64]=$root/build/win64/ombrel-send-key.exe [x86]=$root/build/win32/ombrel-send-key.exe)
 declare -A triple=([x64]=x86_64-w64-mingw32 [x86]=i686-w64-mingw32)
 declare -A peMagic=([x64]="PE32+" [x86]="PE32")
 
@@ -280,6 +281,16 @@ LightTest() {
     fi
     Check "$label: holding W makes the halo smaller and moves it toward the centre" \
         HaloSmallerAndNearerCentre "$shots-first.png" "$shots-after.png"
+
+    # Key messages another program posts with codes no keyboard makes: none may touch the
+    # table or act as the key it would alias (343 is 256 + W; 2^32 + 87 is W cut to 32 bits).
+    local codes=(256 343 65535 0x7fffffff 0xffffffff)
+    [[ $arch == x64 ]] && codes+=(0x100000057 0xffffffffffffffff)
+    wine "${senderPath[$arch]}" "${codes[@]}" </dev/null >/dev/null 2>&1
+    sleep 1.5
+    Shot "$shots-keys.png"
+    Check "$label: key messages with codes of 256 and above change nothing" \
+        SameMasked "$shots-keys.png" "$shots-after.png"
     Check "$label: Escape quits with result 0 within 5 s" QuitsWithZero 5
     [[ -n $programPid ]] && WaitForExit 1
 }
