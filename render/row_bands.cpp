@@ -17,11 +17,15 @@ namespace {
 constexpr std::int32_t rowsPerChunk = rowGroupSize;
 constexpr float clearDepth = 0.001f;
 
-// What every thread of one frame reads, and the one thing they share: the next row to take.
+// What every thread of one frame reads, and what they share: the next row to take, and
+// whether any found the tiled texture out of date.
 struct FrameRows {
     const FaceSetup* setups;  // the faces seen from their front, in face order
     std::int32_t faceCount;
+    int threads;
+    bool checkTexture;
     std::atomic<std::int32_t> nextRow;
+    std::atomic<bool> textureWasStale;
 };
 
 // Grown on the main thread between frames, never while workers run.
@@ -98,14 +102,17 @@ void StreamRow(Word* to, const Word* from, std::int32_t width)
         to[x] = from[x];
 }
 
-// The tiled copy is checked against the texture at the start of every frame, each thread a
-// share of its rows, and rows that differ are copied again: nothing tells the renderer when
-// the texture's contents change, and the check costs far less than the fetches it saves.
-void TileTexture(int index, void* context)
+// Texture rows of the index-th of count shares, a multiple of 4.
+std::int32_t TextureShareStart(int index, int count)
 {
-    int threads = *static_cast<int*>(context);
     constexpr std::int32_t quads = ringTextureSize / 4;
-    TileTextureRows(tiledTexels, 4 * (quads * index / threads), 4 * (quads * (index + 1) / threads));
+    return 4 * (quads * index / count);
+}
+
+void RetileTexture(int index, void* context)
+{
+    int threads = static_cast<const FrameRows*>(context)->threads;
+    TileTextureRows(tiledTexels, TextureShareStart(index, threads), TextureShareStart(index + 1, threads));
 }
 
 void DrawRows(int index, void* context)
@@ -129,6 +136,13 @@ void DrawRows(int index, void* context)
             StreamRow(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
         }
     }
+    // The tiled copy is checked against the texture after the rows, each thread a share of
+    // it and only reading, so no thread waits for another between the check and the rows:
+    // nothing tells the renderer when the texture's contents change, and the check costs far
+    // less than the fetches the copy saves.
+    if (frame->checkTexture && TiledTextureDiffers(tiledTexels, TextureShareStart(index, frame->threads),
+                                                   TextureShareStart(index + 1, frame->threads)))
+        frame->textureWasStale.store(true, std::memory_order_relaxed);
     // Streaming stores are weakly ordered: out before the caller is told this job is done.
     _mm_sfence();
 }
@@ -173,6 +187,16 @@ void ClearAndDrawFaces()
         scratches[i].lanes = lanes;
         scratches[i].texels = tiledTexels;
     }
-    PlatformRunParallel(threads, TileTexture, &threads);
+    frame.threads = threads;
+    frame.checkTexture = true;
+    frame.textureWasStale.store(false, std::memory_order_relaxed);
     PlatformRunParallel(threads, DrawRows, &frame);
+    // Rows drawn from an out-of-date copy are drawn again once it is corrected; each row is
+    // cleared before it is drawn, so nothing of the first pass remains.
+    if (frame.textureWasStale.load(std::memory_order_relaxed)) {
+        PlatformRunParallel(threads, RetileTexture, &frame);
+        frame.checkTexture = false;
+        frame.nextRow.store(0, std::memory_order_relaxed);
+        PlatformRunParallel(threads, DrawRows, &frame);
+    }
 }

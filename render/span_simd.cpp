@@ -405,25 +405,43 @@ std::int32_t TiledTexelIndex(std::int32_t tr, std::int32_t tc)
          | (tc & 3);
 }
 
+namespace {
+
+// True when texture rows tr .. tr + 3 of the tiled copy differ from RingTexture. Each block,
+// one cache line of the copy, is read whole at once.
+bool TiledQuadDiffers(const std::uint32_t* tiled, std::int32_t tr)
+{
+    const std::uint32_t* from = ringTexture.texels + static_cast<std::int64_t>(tr) * ringTextureSize;
+    __m128i differs = _mm_setzero_si128();
+    for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4) {
+        const __m128i* block = reinterpret_cast<const __m128i*>(tiled + TiledTexelIndex(tr, tc));
+        for (int i = 0; i < 4; i++) {
+            __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * ringTextureSize + tc));
+            differs = _mm_or_si128(differs, _mm_xor_si128(want, _mm_loadu_si128(block + i)));
+        }
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) != 0xFFFF;
+}
+
+}  // namespace
+
+bool TiledTextureDiffers(const std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow)
+{
+    for (std::int32_t tr = firstRow; tr < endRow; tr += 4) {
+        if (TiledQuadDiffers(tiled, tr))
+            return true;
+    }
+    return false;
+}
+
 void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow)
 {
-    // Four texture rows at a time, so that each block, one cache line of the copy, is read
-    // whole at once. The copy is only read while it matches: rewriting unchanged lines would
-    // take them away from every other core that holds them, and the fetches would then wait
-    // on those transfers.
-    const std::uint32_t* texels = ringTexture.texels;
+    // Only rows that differ are written: rewriting unchanged lines would take them away from
+    // every other core that holds them, and the fetches would then wait on those transfers.
     for (std::int32_t tr = firstRow; tr < endRow; tr += 4) {
-        const std::uint32_t* from = texels + static_cast<std::int64_t>(tr) * ringTextureSize;
-        __m128i differs = _mm_setzero_si128();
-        for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4) {
-            const __m128i* block = reinterpret_cast<const __m128i*>(tiled + TiledTexelIndex(tr, tc));
-            for (int i = 0; i < 4; i++) {
-                __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * ringTextureSize + tc));
-                differs = _mm_or_si128(differs, _mm_xor_si128(want, _mm_loadu_si128(block + i)));
-            }
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) == 0xFFFF)
+        if (!TiledQuadDiffers(tiled, tr))
             continue;
+        const std::uint32_t* from = ringTexture.texels + static_cast<std::int64_t>(tr) * ringTextureSize;
         // Four neighbours along a row stay neighbours in their block.
         for (std::int32_t tc = 0; tc < ringTextureSize; tc += 4) {
             __m128i* block = reinterpret_cast<__m128i*>(tiled + TiledTexelIndex(tr, tc));
