@@ -2,6 +2,7 @@
 // rows handed out in chunks to worker threads that start and finish inside the call.
 // RenderFrame calls it in place of ClearFrameBuffers and DrawFaces.
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -51,7 +52,7 @@ void GrowScratch(int threads, std::int32_t width)
     if (threads <= scratchCount && width <= scratchWidth)
         return;
     for (int i = 0; i < scratchCount; i++)
-        std::free(scratches[i].colour[0]);
+        std::free(scratches[i].block);
     std::free(scratches);
     scratchCount = threads > scratchCount ? threads : scratchCount;
     scratchWidth = width > scratchWidth ? width : scratchWidth;
@@ -60,9 +61,11 @@ void GrowScratch(int threads, std::int32_t width)
     std::size_t tileFloats = static_cast<std::size_t>(rowGroupSize) * 5 * tileStride;
     std::size_t bytes = 2 * rowGroupSize * AlignedBytes(rowFloats) + AlignedBytes(tileFloats);
     for (int i = 0; i < scratchCount; i++) {
-        // One block per thread; its first row is where it starts, so that is what is freed.
-        auto* block = static_cast<unsigned char*>(AllocateOrStop(bytes, "row scratch"));
+        // One block per thread, its arrays on 64-byte boundaries (malloc promises less).
         RowScratch& s = scratches[i];
+        s.block = AllocateOrStop(bytes + 63, "row scratch");
+        auto* block = static_cast<unsigned char*>(s.block);
+        block += (64 - reinterpret_cast<std::uintptr_t>(block) % 64) % 64;
         for (int r = 0; r < rowGroupSize; r++) {
             s.colour[r] = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, rowFloats));
             s.depth[r] = TakeFloats(&block, rowFloats);
@@ -78,28 +81,58 @@ void GrowScratch(int threads, std::int32_t width)
     }
 }
 
+// The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
 void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
 {
-    for (std::int32_t x = 0; x < width; x++) {
-        colour[x] = 0;
-        depth[x] = clearDepth;
+    const __m128 far = _mm_set1_ps(clearDepth);
+    for (std::int32_t x = 0; x < width; x += 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(colour + x), _mm_setzero_si128());
+        _mm_store_ps(depth + x, far);
     }
 }
 
 // The finished row goes to the frame buffers with streaming stores: nothing of it is read
 // again this frame but the halo boxes, so it need not be fetched into the cache first.
-template <typename Word>
-void StreamRow(Word* to, const Word* from, std::int32_t width)
+void StreamRow(void* to, const void* from, std::int32_t width)
 {
+    auto* out = static_cast<std::uint32_t*>(to);
+    const auto* in = static_cast<const std::uint32_t*>(from);
     std::int32_t x = 0;
-    while (x < width && (reinterpret_cast<std::uintptr_t>(to + x) & 15) != 0) {
-        to[x] = from[x];
+    while (x < width && (reinterpret_cast<std::uintptr_t>(out + x) & 15) != 0) {
+        out[x] = in[x];
         x++;
     }
     for (; x + 4 <= width; x += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
     for (; x < width; x++)
-        to[x] = from[x];
+        out[x] = in[x];
+}
+
+#define OMBREL_AVX2 __attribute__((target("avx2")))
+
+OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
+{
+    const __m256 far = _mm256_set1_ps(clearDepth);
+    for (std::int32_t x = 0; x < width; x += 8) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(colour + x), _mm256_setzero_si256());
+        _mm256_store_ps(depth + x, far);
+    }
+}
+
+OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
+{
+    auto* out = static_cast<std::uint32_t*>(to);
+    const auto* in = static_cast<const std::uint32_t*>(from);
+    std::int32_t x = 0;
+    while (x < width && (reinterpret_cast<std::uintptr_t>(out + x) & 31) != 0) {
+        out[x] = in[x];
+        x++;
+    }
+    for (; x + 8 <= width; x += 8)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)));
+    for (; x < width; x++)
+        out[x] = in[x];
 }
 
 // Texture rows of the index-th of count shares, a multiple of 4.
@@ -126,14 +159,20 @@ void DrawRows(int index, void* context)
             break;
         std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
         int rowCount = last - first;
-        for (int r = 0; r < rowCount; r++)
-            ClearRow(scratch->colour[r], scratch->depth[r], width);
+        bool wide = scratch->lanes == 8;
+        for (int r = 0; r < rowCount; r++) {
+            if (wide)
+                ClearRow8(scratch->colour[r], scratch->depth[r], width);
+            else
+                ClearRow(scratch->colour[r], scratch->depth[r], width);
+        }
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
         for (int r = 0; r < rowCount; r++) {
             std::int64_t rowStart = static_cast<std::int64_t>(first + r) * width;
-            StreamRow(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width);
-            StreamRow(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
+            void (*stream)(void*, const void*, std::int32_t) = wide ? StreamRow8 : StreamRow;
+            stream(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width);
+            stream(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
         }
     }
     // The tiled copy is checked against the texture after the rows, each thread a share of
