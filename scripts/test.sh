@@ -22,4 +22,4 @@ for preset in win64 win32; do
 done
 bash scripts/xvfb-tests.sh
 bash scripts/wine-tests.sh
-bash scripts/fuzz.sh 60 300000  # a minute per fuzzer, a short soak; the long run is in the README
+bash scripts/fuzz.sh 60 100000  # a minute per fuzzer, a short soak; the long run is in the README

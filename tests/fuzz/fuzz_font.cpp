@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/headless/headless.h"
 #include "render/render.h"
+#include "tests/fuzz/guarded_copy.h"
 #include "text/text.h"
 
 namespace {
@@ -152,8 +153,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t fuzzedValue = 0;
     if (size >= 5)
         std::memcpy(&fuzzedValue, data + size - 4, 4);
+    // The strip's pixels alone, without the spare word after them, between guard pages: a
+    // glyph read outside them faults. Inputs alternate which end of the strip is tight.
+    static bool alignEnd = false;
+    alignEnd = !alignEnd;
+    std::uint32_t* ownStrip = digitFont.glyphStrip;
+    GuardedBlock strip{};
+    if (ownStrip != nullptr) {
+        std::size_t words = static_cast<std::size_t>(digitFont.glyphCount) * digitFont.glyphHeight * digitFont.glyphWidth;
+        strip = GuardedCopy(ownStrip, words * 4, alignEnd);
+        digitFont.glyphStrip = static_cast<std::uint32_t*>(strip.data);
+    }
     DrawFigures(37, 23, fuzzedValue);
     DrawFigures(1, 1, fuzzedValue);
     DrawFigures(200, 3, fuzzedValue);
+    if (ownStrip != nullptr) {
+        digitFont.glyphStrip = ownStrip;
+        ReleaseGuarded(strip);
+    }
     return 0;
 }

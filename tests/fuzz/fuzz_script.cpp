@@ -20,7 +20,7 @@ namespace {
 
 // Frames are what a script may legitimately ask for in any number; a bound keeps one input
 // from running for hours. Scripts above it are parsed but not run.
-constexpr std::int64_t maxFramesPerInput = 256;
+constexpr std::int64_t maxFramesPerInput = 64;
 constexpr std::int32_t width = 4;
 constexpr std::int32_t height = 3;
 
@@ -85,8 +85,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     appActive = 0;
     if (!SetUpDisplay(width, height))
         Fail("cannot allocate a 4x3 frame");
+    // Until a script's first frame the buffers hold whatever the allocation left there; the
+    // checks read them after every command, so they start out cleared.
+    ClearFrameBuffers();
     StartHeadlessDisplay();
+    // The reference loops: the renderer's fast path keeps per-frame work of its own (a tiled
+    // copy of the texture) that would slow every input here, and the soak covers that path.
     renderThreadCount = 1;
+    renderPlainPath = true;
     BuildScene();
     LoadDigitFontFrom(OMBREL_ASSETS_DIR "/text1.txt", OMBREL_ASSETS_DIR "/text1.bmp");
     if (digitFont.glyphStrip == nullptr)

@@ -5,9 +5,6 @@
 // The ring texture and the glyph strip are moved into read-only pages between 8 GiB guard
 // regions for the run, so any texel or glyph read outside them faults at once, however far
 // out it lands, and any write to them faults too.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -21,6 +18,7 @@
 #include "app/headless/headless.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/fuzz/guarded_copy.h"
 #include "text/text.h"
 #include "view/view.h"
 
@@ -33,8 +31,6 @@ constexpr ScreenSize sizes[] = {{64, 48}, {7, 5}, {1, 1}};
 // A run is one start of the program; each ends after up to this many frames (fewer at
 // random, so that both fresh and long-flown rigs are soaked) and a new one starts.
 constexpr std::int64_t maxFramesPerRun = 20000;
-// Any 32-bit index times a 4-byte word stays inside this much guard on either side.
-constexpr std::size_t guardBytes = (std::size_t{1} << 33) + 65536;
 
 [[noreturn]] void Fail(const std::string& what)
 {
@@ -60,37 +56,6 @@ struct Random {
         return low + static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(high - low) + 1));
     }
 };
-
-struct GuardedBlock {
-    void* mapping;
-    std::size_t mappingBytes;
-    void* data;
-};
-
-// A read-only copy of bytes with no accessible page within 8 GiB either side. alignEnd puts
-// the last byte at the end of its page, so an overrun by one byte faults; otherwise the
-// first byte starts a page, so an underrun by one byte faults.
-GuardedBlock GuardedCopy(const void* source, std::size_t bytes, bool alignEnd)
-{
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t body = (bytes + page - 1) / page * page;
-    GuardedBlock block;
-    block.mappingBytes = guardBytes + body + guardBytes;
-    block.mapping = mmap(nullptr, block.mappingBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (block.mapping == MAP_FAILED)
-        Fail("cannot reserve guard pages");
-    char* bodyStart = static_cast<char*>(block.mapping) + guardBytes;
-    if (mprotect(bodyStart, body, PROT_READ | PROT_WRITE) != 0)
-        Fail("cannot open the guarded pages");
-    char* data = alignEnd ? bodyStart + body - bytes : bodyStart;
-    std::memcpy(data, source, bytes);
-    if (mprotect(bodyStart, body, PROT_READ) != 0)
-        Fail("cannot make the guarded pages read-only");
-    block.data = data;
-    return block;
-}
-
-void ReleaseGuarded(const GuardedBlock& block) { munmap(block.mapping, block.mappingBytes); }
 
 struct Totals {
     std::int64_t frames = 0;
