@@ -79,13 +79,13 @@ bool Dispatch(const SDL_Event& event)
     return false;
 }
 
-// SDL answers a focus loss with a key-up for every held key, queued in the same moment
+// SDL answers a focus loss with a key-up for every held key, queued in the same pump
 // just before the focus-loss event. Windows sends no such key-ups: a key held while the
 // focus goes stays held in the key table until its real release reaches the window. So a
-// key-up that only other key-ups separate from a focus loss queued within the same
-// millisecond or the next is SDL's and is dropped. A real release would have to reach the
-// queue in that same instant to be mistaken for one, and would then stay held, as it
-// does on Windows when the release comes after the focus has gone.
+// key-up that only other key-ups separate from a focus loss is taken for SDL's and is
+// dropped. (Their timestamps can be milliseconds apart, so the order is the test.) A real
+// release that happens to sit right before the focus loss in the queue is dropped too and
+// leaves the key held, as Windows does when the release comes just after the focus went.
 bool IsKeyboardReset(const SDL_Event& event)
 {
     if (event.type != SDL_KEYUP)
@@ -96,8 +96,7 @@ bool IsKeyboardReset(const SDL_Event& event)
     for (int i = 0; i < count; i++) {
         if (queued[i].type == SDL_KEYUP)
             continue;
-        return queued[i].type == SDL_WINDOWEVENT && queued[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
-               queued[i].window.timestamp - event.key.timestamp <= 1;
+        return queued[i].type == SDL_WINDOWEVENT && queued[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST;
     }
     return false;
 }

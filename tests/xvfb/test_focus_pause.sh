@@ -1,8 +1,8 @@
 # Losing the focus stops the frames and Escape resumes them. R (raise the light's power)
-# is pressed before the focus goes and released while another window has it, so the
-# release never reaches the program: R stays held in its key table, as on Windows, and
-# every frame rendered would brighten the picture. Frozen while another window has the
-# focus, changing again after Escape.
+# is pressed before the focus goes and released only once the program has seen the focus
+# go, so the release reaches the other window: R stays held in the program's key table, as
+# on Windows, and every frame rendered would brighten the picture. Frozen while another
+# window has the focus, changing again after Escape.
 start_xvfb 640x480
 start_ombrel
 wait_first_frame
@@ -18,7 +18,6 @@ for i in $(seq 50); do
 done
 [[ -n $other ]] || fail "the second window did not appear"
 xdotool windowfocus --sync "$other"
-xdotool keyup r
 # Events queued before the focus loss (R's auto-repeats) are still handled first, one per
 # pass, so the picture may move on for a moment; then it must freeze for good.
 frozen=""
@@ -33,6 +32,7 @@ for i in $(seq 20); do
   mv "$WORK/paused-2-masked.png" "$WORK/paused-1-masked.png"
 done
 [[ -n $frozen ]] || fail "the picture kept changing for 6 s while another window had the focus"
+xdotool keyup r
 sleep 1
 shot paused-3
 n=$(differing "$WORK/paused-2-masked.png" "$WORK/paused-3-masked.png")
