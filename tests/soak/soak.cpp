@@ -104,19 +104,19 @@ void SendRandomEvent(Random& random, Totals& totals)
         KeyUp(escapeKey);
     } else if (pick < 76) {
         // Cursor travel since the last warp: mostly small, sometimes across the screen,
-        // rarely absurd (a warp lost, a driver glitch). A slide across the screen throws the
-        // eye out of the cubes, and an absurd one so far that the rig's float offsets
-        // collapse (which ends the run, see Run), so each run caps the travel it allows.
+        // rarely absurd (a warp lost, a driver glitch). A turn takes any step; a slide across
+        // the screen throws the eye out of the cubes, and an absurd one so far that the rig's
+        // float offsets collapse (which ends the run, see Run), so each run caps its slides.
         std::int64_t range = 3;
         const std::uint64_t kind = random.Below(1000);
-        if (kind >= 998) {
+        if (kind >= (rotateMode ? 950 : 998)) {
             range = 1000000000;
-        } else if (kind >= 950) {
+        } else if (kind >= 900) {
             range = 4000;
         } else if (kind >= 700) {
             range = 50;
         }
-        if (range > runMouseRange)
+        if (!rotateMode && range > runMouseRange)
             range = runMouseRange;
         if (range == 1000000000)
             totals.hugeSteps++;
