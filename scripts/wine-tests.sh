@@ -272,7 +272,8 @@ LightTest() {
     local arch=$1 label="$1 $size"
     StartAndCheckFirst "$arch" "$runFonts" "$arch-$size-light" masked || return
     local shots=$workDir/$arch-$size-light
-    xdotool keydown w; sleep 0.05; xdotool keyup w; sleep 0.5
+    # One xdotool, so that no process start under load stretches the hold.
+    xdotool keydown w sleep 0.05 keyup w; sleep 0.5
     Shot "$shots-after.png"
     if MatchesOneOf "$shots-after.png" light $(seq 1 "$maxLightFrames"); then
         Pass "$label: holding W moved the light (equals the headless frame after $matchedK frame(s) with W)"
