@@ -85,8 +85,11 @@ HRESULT InitWindow(HINSTANCE instance, int)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
     appActive = 0;  // before anything that can reach the window procedure
-    if (InitWindow(instance, showCommand) < 0)
-        return 0;
+    // A window that cannot be made is a failed start, and the result says so.
+    if (InitWindow(instance, showCommand) < 0) {
+        std::fprintf(stderr, "ombrel: cannot create the window\n");
+        return 1;
+    }
     BuildScene();
 
     MSG message = {};
@@ -94,8 +97,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     // WM_QUIT taken here is dispatched (to no effect) and ends the loop after this frame.
     while (message.message != WM_QUIT) {
         if (appActive != 0) {
-            if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            // Peeked into its own record: when nothing is taken, the loop's record must
+            // still hold the last message taken for the end test.
+            MSG taken;
+            if (PeekMessageW(&taken, nullptr, 0, 0, PM_REMOVE)) {
+                message = taken;
                 DispatchMessageW(&message);
+            }
             RenderFrame();
             Sleep(frameSleepMs);
         } else if (GetMessageW(&message, nullptr, 0, 0) != 0) {
