@@ -98,7 +98,8 @@ void PresentFrame();
 
 // Set once at start-up. Worker threads a frame may use, 0 for every core; every count
 // draws the same bits. renderPlainPath makes RenderFrame clear and then draw face by face
-// with the reference loop, the path the faster one is checked against.
+// with the reference loop, and the halos with theirs: the path the faster one is checked
+// against.
 extern int renderThreadCount;
 extern bool renderPlainPath;
 // Set once at start-up: 4 keeps the SIMD work to SSE2; 0 takes the widest this processor runs.
