@@ -37,7 +37,7 @@ TileRow TileRowOf(const float* tile, int row)
     return {base, base + tileStride, base + 2 * tileStride, base + 3 * tileStride, base + 4 * tileStride};
 }
 
-// ---- SSE2: four lanes ----
+// Four lanes with SSE2, which every build has.
 
 __m128i Select128(__m128i mask, __m128i yes, __m128i no)
 {
@@ -127,8 +127,8 @@ void ShadeSpan4(const FaceSetup& setup, const TileRow& values, const std::uint32
     }
 }
 
-// ---- AVX2: eight lanes, compiled for that processor only and chosen at run time ----
-
+// Eight lanes with AVX2: compiled for that processor only, chosen at run time, never with
+// FMA, so that every product is rounded before its sum as in the reference loop.
 #define OMBREL_AVX2 __attribute__((target("avx2")))
 
 OMBREL_AVX2 __m256i ClampTruncate8(__m256 value, float top)
