@@ -35,9 +35,11 @@ std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std:
          | static_cast<std::uint32_t>(blue);
 }
 
-// The reference loop over one row of the box.
-void BlendHaloRowPlain(const HaloBox& box, std::int32_t y)
+// The reference loop over one row of the box. The box is copied so that the compiler need
+// not reload it after every store into the colour buffer.
+void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
 {
+    const HaloBox box = shared;
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
     std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
