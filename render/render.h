@@ -79,10 +79,8 @@ struct RowScratch {
 // a run of pixels walking down a texture column touches as few lines and pages as one walking
 // along a texture row. The element of texture row tr and column tc:
 std::int32_t TiledTexelIndex(std::int32_t tr, std::int32_t tc);
-// For texture rows firstRow .. endRow - 1 (both multiples of 4): whether the tiled copy
-// differs from RingTexture anywhere there, reading only; and bringing it up to date, writing
-// only the rows that differ.
-bool TiledTextureDiffers(const std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow);
+// Brings texture rows firstRow .. endRow - 1 (both multiples of 4) of the tiled copy up to
+// date with RingTexture, writing only the rows that differ.
 void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow);
 // DrawFaceRow for rows firstRow .. firstRow + rowCount - 1 (rowCount at most rowGroupSize),
 // held in scratch, the per-pixel work in SIMD lanes; the same bits.

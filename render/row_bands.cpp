@@ -18,19 +18,18 @@ namespace {
 constexpr std::int32_t rowsPerChunk = rowGroupSize;
 constexpr float clearDepth = 0.001f;
 
-// What every thread of one frame reads, and what they share: the next row to take, and
-// whether any found the tiled texture out of date.
+// What every thread of one frame reads, and the next row to take, which they share.
 struct FrameRows {
     const FaceSetup* setups;  // the faces seen from their front, in face order
     std::int32_t faceCount;
     int threads;
-    bool checkTexture;
     std::atomic<std::int32_t> nextRow;
-    std::atomic<bool> textureWasStale;
 };
 
 // Grown on the main thread between frames, never while workers run.
 std::uint32_t* tiledTexels = nullptr;
+const std::uint32_t* tiledFrom = nullptr;  // the texture and generation the copy was made from
+std::uint32_t tiledGeneration = 0;
 FaceSetup* setups = nullptr;
 std::int32_t setupCapacity = 0;
 RowScratch* scratches = nullptr;
@@ -175,13 +174,6 @@ void DrawRows(int index, void* context)
             stream(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
         }
     }
-    // The tiled copy is checked against the texture after the rows, each thread a share of
-    // it and only reading, so no thread waits for another between the check and the rows:
-    // nothing tells the renderer when the texture's contents change, and the check costs far
-    // less than the fetches the copy saves.
-    if (frame->checkTexture && TiledTextureDiffers(tiledTexels, TextureShareStart(index, frame->threads),
-                                                   TextureShareStart(index + 1, frame->threads)))
-        frame->textureWasStale.store(true, std::memory_order_relaxed);
     // Streaming stores are weakly ordered: out before the caller is told this job is done.
     _mm_sfence();
 }
@@ -227,15 +219,12 @@ void ClearAndDrawFaces()
         scratches[i].texels = tiledTexels;
     }
     frame.threads = threads;
-    frame.checkTexture = true;
-    frame.textureWasStale.store(false, std::memory_order_relaxed);
-    PlatformRunParallel(threads, DrawRows, &frame);
-    // Rows drawn from an out-of-date copy are drawn again once it is corrected; each row is
-    // cleared before it is drawn, so nothing of the first pass remains.
-    if (frame.textureWasStale.load(std::memory_order_relaxed)) {
+    // The copy follows the texture whenever it is replaced or rewritten, before any row
+    // reads it; between such rewrites it is only read.
+    if (tiledFrom != ringTexture.texels || tiledGeneration != ringTexture.generation) {
         PlatformRunParallel(threads, RetileTexture, &frame);
-        frame.checkTexture = false;
-        frame.nextRow.store(0, std::memory_order_relaxed);
-        PlatformRunParallel(threads, DrawRows, &frame);
+        tiledFrom = ringTexture.texels;
+        tiledGeneration = ringTexture.generation;
     }
+    PlatformRunParallel(threads, DrawRows, &frame);
 }

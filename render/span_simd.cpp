@@ -425,15 +425,6 @@ bool TiledQuadDiffers(const std::uint32_t* tiled, std::int32_t tr)
 
 }  // namespace
 
-bool TiledTextureDiffers(const std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow)
-{
-    for (std::int32_t tr = firstRow; tr < endRow; tr += 4) {
-        if (TiledQuadDiffers(tiled, tr))
-            return true;
-    }
-    return false;
-}
-
 void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow)
 {
     // Only rows that differ are written: rewriting unchanged lines would take them away from

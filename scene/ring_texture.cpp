@@ -35,4 +35,5 @@ void BuildRingTexture()
             ringTexture.texels[j * ringTextureSize + k] = texel;
         }
     }
+    ringTexture.generation++;
 }

@@ -61,6 +61,8 @@ constexpr int ringTextureSize = 1024;
 // has 0x01 in its top byte.
 struct RingTexture {
     std::uint32_t* texels;
+    // Bumped by every rewrite of the texels, so copies made from them know to follow.
+    std::uint32_t generation;
 };
 
 // Set by BuildScene, then rewritten only as described above.
