@@ -28,7 +28,7 @@ bash scripts/xvfb-tests.sh
 stages=$((stages + 1))
 bash scripts/wine-tests.sh
 stages=$((stages + 1))
-bash scripts/fuzz.sh 60 100000  # a minute per fuzzer, a short soak; the long run is in the README
+bash scripts/fuzz.sh 60 1000000  # a minute per fuzzer and a million soak frames; the long run is in the README
 stages=$((stages + 1))
 
 # Every stage stops the script on its first failure, so reaching here means all passed.
