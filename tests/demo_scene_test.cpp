@@ -25,6 +25,18 @@ struct VertexCase {
     Vec3 expected;
 };
 
+template <std::size_t n>
+void ExpectVertices(const VertexCase (&cases)[n])
+{
+    for (const VertexCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec3 p = VertexPosition(c.index);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
+        EXPECT_EQ(p.z, c.expected.z);
+    }
+}
+
 TEST_F(DemoSceneTest, RigVerticesAtStart)
 {
     // 640 * 0.001 and 480 * 0.001, each rounded once to float32.
@@ -42,13 +54,7 @@ TEST_F(DemoSceneTest, RigVerticesAtStart)
         {"forwardTip along +y", rig.forwardTip, {0, 1, 0}},
         {"rightTip along +x", rig.rightTip, {1, 0, 0}},
     };
-    for (const VertexCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Vec3 p = VertexPosition(c.index);
-        EXPECT_EQ(p.x, c.expected.x);
-        EXPECT_EQ(p.y, c.expected.y);
-        EXPECT_EQ(p.z, c.expected.z);
-    }
+    ExpectVertices(cases);
 }
 
 TEST_F(DemoSceneTest, CubeVerticesByIndex)
@@ -60,13 +66,7 @@ TEST_F(DemoSceneTest, CubeVerticesByIndex)
         {"first outer vertex", 15, {-2, 2, -2}},
         {"vertex 22", 22, {-2, -2, 2}},
     };
-    for (const VertexCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Vec3 p = VertexPosition(c.index);
-        EXPECT_EQ(p.x, c.expected.x);
-        EXPECT_EQ(p.y, c.expected.y);
-        EXPECT_EQ(p.z, c.expected.z);
-    }
+    ExpectVertices(cases);
 }
 
 TEST_F(DemoSceneTest, FaceRecordsInOrder)

@@ -25,13 +25,7 @@ class PixelShadingTest : public ProgramTest {};
 // (0, 0, -1) from the hit point and a light factor of 1, the falloff is exactly 1.
 FaceSetup Flat()
 {
-    FaceSetup f{};
-    f.eyeDot = 1;
-    f.planeTerm = {0, 0, 1};
-    f.alphaTerm = {0, 0, 0.5f};
-    f.betaTerm = {0, 0, 0.5f};
-    f.alphaLimitTerm = {0, 0, -0.5f};
-    f.betaLimitTerm = {0, 0, -0.5f};
+    FaceSetup f = WholeRowFace();
     f.lightOffset = {0, 0, -1};
     f.lightFactor = 1;
     return f;

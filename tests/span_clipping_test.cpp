@@ -15,21 +15,6 @@ constexpr std::int32_t width = 64;  // a power of two: every boundary below is e
 constexpr std::int32_t height = 8;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-// A face seen straight on that covers every row whole, at depth 1, with no light: each
-// drawn pixel becomes 0x01000000. The cases change one term at a time.
-FaceSetup WholeRow()
-{
-    FaceSetup f{};
-    f.eyeDot = 1;
-    f.planeTerm = {0, 0, 1};
-    f.alphaTerm = {0, 0, 0.5f};
-    f.betaTerm = {0, 0, 0.5f};
-    f.alphaLimitTerm = {0, 0, -0.5f};
-    f.betaLimitTerm = {0, 0, -0.5f};
-    f.lightFactor = 0;
-    return f;
-}
-
 std::vector<std::int32_t> DrawnColumns(std::int32_t row)
 {
     std::vector<std::int32_t> drawn;
@@ -86,7 +71,7 @@ TEST_F(SpanClippingTest, ConditionsCutTheRowIntoColumns)
     for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         HandScene hand(width, height);
-        FaceSetup setup = WholeRow();
+        FaceSetup setup = WholeRowFace();
         if (c.term != nullptr)
             setup.*c.term = c.value;
         DrawFaceRow(setup, 3);
@@ -115,7 +100,7 @@ TEST_F(SpanClippingTest, EmptySpansAndFacesNotSeenFromTheFrontDrawNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HandScene hand(width, height);
-        FaceSetup setup = WholeRow();
+        FaceSetup setup = WholeRowFace();
         setup.alphaTerm = {1, 0, -c.startAt};
         setup.alphaLimitTerm = {1, 0, -c.endAt};
         setup.eyeDot = c.eyeDot;
@@ -141,7 +126,7 @@ TEST_F(SpanClippingTest, ConstantConditionsDecideWholeRowsByTheRowFraction)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HandScene hand(width, height);
-        FaceSetup setup = WholeRow();
+        FaceSetup setup = WholeRowFace();
         setup.*c.term = c.value;
         for (std::int32_t row = 0; row < height; row++)
             DrawFaceRow(setup, row);
@@ -155,7 +140,7 @@ TEST_F(SpanClippingTest, ConstantConditionsDecideWholeRowsByTheRowFraction)
 TEST_F(SpanClippingTest, RunningValuesStartAtSpanStartAndStepByAddition)
 {
     HandScene hand(width, height);
-    FaceSetup setup = WholeRow();
+    FaceSetup setup = WholeRowFace();
     setup.alphaTerm = {1, 0, -0.1875f};  // the span starts at exactly 12 pixels
     setup.planeTerm = {2, 8, 1};  // D = 2s + 8t + 1, over eyeDot 1
     setup.invDepthStep = 2.0f / width;

@@ -61,6 +61,22 @@ inline float Depth(std::int32_t x, std::int32_t y)
 
 // A scene written by hand into pools and buffers owned by the test, on a screen of its own
 // size. The program's own pools, texture and buffers are put back when it goes out of scope.
+// A face seen straight on that covers every row whole at depth 1, with alpha and beta at
+// 0.5 everywhere and no light: each drawn pixel becomes 0x01000000. Tests change one field
+// at a time from here.
+inline FaceSetup WholeRowFace()
+{
+    FaceSetup f{};
+    f.eyeDot = 1;
+    f.planeTerm = {0, 0, 1};
+    f.alphaTerm = {0, 0, 0.5f};
+    f.betaTerm = {0, 0, 0.5f};
+    f.alphaLimitTerm = {0, 0, -0.5f};
+    f.betaLimitTerm = {0, 0, -0.5f};
+    f.lightFactor = 0;
+    return f;
+}
+
 class HandScene {
 public:
     static constexpr std::uint32_t guardWord = 0xDEADBEEFu;
