@@ -70,6 +70,7 @@ bool ClipFaceRow(const FaceSetup& setup, std::int32_t row, Span* span)
     if (!(setup.eyeDot > 0))
         return false;  // seen from behind, edge-on or degenerate
     float t = static_cast<float>(row) / static_cast<float>(screenHeight);
+    span->rowFraction = t;
     span->spanStart = 0;
     span->spanEnd = 1;
     if (!ClipAgainst(setup.planeTerm, t, Bound::lower, true, span)
@@ -93,10 +94,10 @@ bool ClipFaceRow(const FaceSetup& setup, std::int32_t row, Span* span)
     return true;
 }
 
-SpanValues SpanStartValues(const FaceSetup& setup, const Span& span, std::int32_t row)
+SpanValues SpanStartValues(const FaceSetup& setup, const Span& span)
 {
     // The running values start at spanStart itself, not at the first column's position.
-    float t = static_cast<float>(row) / static_cast<float>(screenHeight);
+    float t = span.rowFraction;
     float dNum = ((span.spanStart * setup.planeTerm.sCoef) + (setup.planeTerm.tCoef * t)) + setup.planeTerm.constTerm;
     float aNum = ((span.spanStart * setup.alphaTerm.sCoef) + (setup.alphaTerm.tCoef * t)) + setup.alphaTerm.constTerm;
     float bNum = ((span.spanStart * setup.betaTerm.sCoef) + (setup.betaTerm.tCoef * t)) + setup.betaTerm.constTerm;
@@ -131,7 +132,7 @@ void DrawFaceRow(const FaceSetup& setup, std::int32_t row)
     Span span;
     if (!ClipFaceRow(setup, row, &span))
         return;
-    SpanValues start = SpanStartValues(setup, span, row);
+    SpanValues start = SpanStartValues(setup, span);
     float invDepth = start.invDepth;
     float alphaNum = start.alphaNum;
     float betaNum = start.betaNum;

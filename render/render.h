@@ -37,6 +37,7 @@ struct FaceSetup {
 
 // One row's visible run of columns: x from firstColumn while float(x) < endLimit.
 struct Span {
+    float rowFraction;  // t = row / screenHeight, the row's place on the screen plane
     float spanStart, spanEnd;
     std::int32_t firstColumn;
     float endLimit;
@@ -54,7 +55,7 @@ void DrawFaces();
 FaceSetup SetupFace(const Face& face);
 // False when row j of the face draws nothing; otherwise the span of that row.
 bool ClipFaceRow(const FaceSetup& setup, std::int32_t row, Span* span);
-SpanValues SpanStartValues(const FaceSetup& setup, const Span& span, std::int32_t row);
+SpanValues SpanStartValues(const FaceSetup& setup, const Span& span);
 // One past the last column of a span: the first x from firstColumn with float(x) >= endLimit.
 std::int32_t SpanEndColumn(const Span& span);
 void DrawFaceRow(const FaceSetup& setup, std::int32_t row);

@@ -385,7 +385,7 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
             continue;
         group.first[r] = span.firstColumn;
         group.count[r] = end - span.firstColumn;
-        group.start[r] = SpanStartValues(setup, span, firstRow + r);
+        group.start[r] = SpanStartValues(setup, span);
         group.longest = group.count[r] > group.longest ? group.count[r] : group.longest;
     }
     if (group.longest == 0)

@@ -26,8 +26,7 @@ void ReleasePool(Pool<Record>* pool)
 std::int32_t AppendVertex(float x, float y, float z)
 {
     Pool<Vertex>& pool = scene.vertexPool;
-    Vertex& v = pool.records[pool.count];
-    std::memset(&v, 0, sizeof v);
+    Vertex& v = pool.records[pool.count];  // attribs already zeroed with the whole pool
     v.x = x;
     v.y = y;
     v.z = z;
