@@ -1,7 +1,8 @@
 # tests/headless_cli_test.cmake: runs ombrel-headless as a user would and checks its exit
 # status, its one-line refusals and that a refused run writes no output file.
-# Run by CTest: cmake -DHEADLESS=<program> -DWORK_DIR=<scratch dir> -DRUN_DIR=<dir with the
-# font files> -P headless_cli_test.cmake
+# Run by CTest: cmake -DHEADLESS=<program, after its emulator when cross-built>
+# -DWRITES_PNG=<whether the build has libpng> -DWORK_DIR=<scratch dir> -DRUN_DIR=<dir with
+# the font files> -P headless_cli_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(outDir "${WORK_DIR}/out")
@@ -28,7 +29,7 @@ endfunction()
 # refused(<name> <text the message must contain> <arguments...>)
 function(refused name expected)
   fresh_dir()
-  execute_process(COMMAND "${HEADLESS}" --png "${out}.png" --raw "${out}" --state "${out}.state" ${ARGN}
+  execute_process(COMMAND ${HEADLESS} --png "${out}.png" --raw "${out}" --state "${out}.state" ${ARGN}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr WORKING_DIRECTORY "${RUN_DIR}")
   if(NOT rc EQUAL 2)
     fail("${name}: exit status ${rc}, expected 2 (stderr: ${stderr})")
@@ -73,7 +74,11 @@ refused("script that is a directory" "${scripts}" "${scripts}")
 
 # The start frame at a small odd size: status 0, every dump the size the screen says.
 fresh_dir()
-execute_process(COMMAND "${HEADLESS}" --size 33x19 --png "${out}.png" --raw "${out}" --state "${out}.state"
+set(pngOption)
+if(WRITES_PNG)
+  set(pngOption --png "${out}.png")
+endif()
+execute_process(COMMAND ${HEADLESS} --size 33x19 ${pngOption} --raw "${out}" --state "${out}.state"
                 RESULT_VARIABLE rc ERROR_VARIABLE stderr WORKING_DIRECTORY "${RUN_DIR}")
 if(NOT rc EQUAL 0)
   fail("start frame: exit status ${rc} (${stderr})")
@@ -84,9 +89,11 @@ foreach(suffix colour depth)
     fail("start frame: ${out}.${suffix} has ${bytes} bytes, expected 33*19*4 = 2508")
   endif()
 endforeach()
-file(READ "${out}.png" signature LIMIT 8 HEX)
-if(NOT signature STREQUAL "89504e470d0a1a0a")
-  fail("start frame: ${out}.png is not a PNG (${signature})")
+if(WRITES_PNG)
+  file(READ "${out}.png" signature LIMIT 8 HEX)
+  if(NOT signature STREQUAL "89504e470d0a1a0a")
+    fail("start frame: ${out}.png is not a PNG (${signature})")
+  endif()
 endif()
 file(STRINGS "${out}.state" state)
 list(GET state 0 lightLine)
@@ -97,7 +104,7 @@ endif()
 
 # A script on standard input goes through the same rules: W held for one frame, then Escape.
 script(stdin "down 87\nframe\nup 87\ndown 27\n")
-execute_process(COMMAND "${HEADLESS}" --size 16x12 --state "${out}.state" -
+execute_process(COMMAND ${HEADLESS} --size 16x12 --state "${out}.state" -
                 INPUT_FILE "${scripts}/stdin.script" RESULT_VARIABLE rc ERROR_VARIABLE stderr
                 WORKING_DIRECTORY "${RUN_DIR}")
 file(STRINGS "${out}.state" state)

@@ -70,12 +70,13 @@ struct ToolRun {
 };
 
 // The tool sits beside the test binary in the build directory, the tests' working directory.
+// A cross-built tool is started through the emulator the tests themselves run under.
 ToolRun RunTool(const std::string& size, const std::string& script, const std::string& png, const std::string& state)
 {
     const std::string scriptPath = TempPrefix() + ".script";
     const std::string errorPath = TempPrefix() + ".err";
     std::ofstream(scriptPath, std::ios::binary) << script;
-    std::string command = "./ombrel-headless --threads 1 --size '" + size + "' --state '" + state + "'";
+    std::string command = OMBREL_TOOL_LAUNCHER " ./ombrel-headless --threads 1 --size '" + size + "' --state '" + state + "'";
     if (!png.empty())
         command += " --png '" + png + "'";
     command += " '" + scriptPath + "' >/dev/null 2>'" + errorPath + "'";

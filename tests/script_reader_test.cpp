@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#if __has_include(<png.h>)
+#if defined(OMBREL_TESTS_PNG)
 #include <png.h>
 #endif
 
@@ -190,7 +190,7 @@ TEST_F(ScriptCommandsTest, RawDumpsAreTheBuffersAndTheStateIsOneItemALine)
     std::remove((prefix + ".state").c_str());
 }
 
-#if __has_include(<png.h>)
+#if defined(OMBREL_TESTS_PNG)
 TEST_F(ScriptCommandsTest, PngIsTheColourBufferAsRgbWithoutTheTopByte)
 {
     HandScene hand(3, 2);
