@@ -1,8 +1,12 @@
 // render/row_bands.cpp: ClearAndDrawFaces, the clear and the face loop done row by row, the
 // rows handed out in chunks to worker threads that start and finish inside the call.
 // RenderFrame calls it in place of ClearFrameBuffers and DrawFaces.
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
+#else
 #include <emmintrin.h>
 #include <immintrin.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -80,6 +84,31 @@ void GrowScratch(int threads, std::int32_t width)
     }
 }
 
+#if defined(__ARM_NEON)
+// The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
+void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
+{
+    const float32x4_t far = vdupq_n_f32(clearDepth);
+    for (std::int32_t x = 0; x < width; x += 4) {
+        vst1q_u32(colour + x, vdupq_n_u32(0));
+        vst1q_f32(depth + x, far);
+    }
+}
+
+// NEON has no streaming store among its intrinsics; a plain copy of the finished row.
+void StreamRow(void* to, const void* from, std::int32_t width)
+{
+    std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
+}
+
+// Ordinary stores: the pool's hand-over back to the caller already orders them.
+void FinishStreams() {}
+
+// Four lanes are the widest here (RenderLanesInUse never gives 8).
+void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width) { ClearRow(colour, depth, width); }
+void StreamRow8(void* to, const void* from, std::int32_t width) { StreamRow(to, from, width); }
+
+#else
 // The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
 void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
 {
@@ -107,6 +136,9 @@ void StreamRow(void* to, const void* from, std::int32_t width)
         out[x] = in[x];
 }
 
+// Streaming stores are weakly ordered: out before the caller is told the job is done.
+void FinishStreams() { _mm_sfence(); }
+
 #define OMBREL_AVX2 __attribute__((target("avx2")))
 
 OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
@@ -133,6 +165,8 @@ OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
     for (; x < width; x++)
         out[x] = in[x];
 }
+
+#endif
 
 // Texture rows of the index-th of count shares, a multiple of 4.
 std::int32_t TextureShareStart(int index, int count)
@@ -174,8 +208,7 @@ void DrawRows(int index, void* context)
             stream(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
         }
     }
-    // Streaming stores are weakly ordered: out before the caller is told this job is done.
-    _mm_sfence();
+    FinishStreams();
 }
 
 }  // namespace
