@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a set of uses:
 #   scripts/install-deps.sh build   what building and running the program needs
-#   scripts/install-deps.sh test    that, plus the cross compilers, Wine, Xvfb and the tools the tests use
+#   scripts/install-deps.sh test    that, plus the cross compilers, Wine, qemu-user, Xvfb and the tools the tests use
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
 build=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+      g++-aarch64-linux-gnu qemu-user googletest
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
       clang-14 lld-14 libclang-rt-14-dev)
 

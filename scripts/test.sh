@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then runs every test: the Linux unit tests, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, both Windows builds, the window
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the 64-bit ARM build's tests under
+# qemu-user and its frames against the x86 build's, both Windows builds, the window
 # programs for real under Xvfb and Wine, and a bounded fuzz and soak run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,13 @@ for preset in linux sanitize; do
   ctest --preset "$preset" -j "$jobs"
   stages=$((stages + 1))
 done
+
+echo "== linux-arm64"
+cmake --preset linux-arm64 -DOMBREL_WERROR=ON >/dev/null
+cmake --build --preset linux-arm64 -j "$jobs"
+ctest --preset linux-arm64 -j "$jobs"
+bash scripts/arm64-frames.sh build/linux build/linux-arm64
+stages=$((stages + 1))
 
 for preset in win64 win32; do
   echo "== $preset"
