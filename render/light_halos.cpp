@@ -1,15 +1,15 @@
 // render/light_halos.cpp: DrawLightHalos, a grey glow around every light the eye can see,
 // blended over the shaded faces after a depth test at the light's own pixel.
-#if defined(__ARM_NEON)
-#include <arm_neon.h>
-#else
-#include <emmintrin.h>
-#endif
-
 #include "app/app.h"
 #include "app/platform.h"
-#include "render/render.h"
+#include "render/raster.h"
 #include "view/view.h"
+
+#if OMBREL_X86
+#include <emmintrin.h>
+#elif OMBREL_NEON
+#include <arm_neon.h>
+#endif
 
 namespace {
 
@@ -51,53 +51,22 @@ void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
 
-#if defined(__ARM_NEON)
-// Alpha lies in [0, 1] and the channels in [0, 255], so the blend stays in [0, 255] and
-// FCVTZS truncates it exactly as the reference's conversion does.
+#if OMBREL_X86
+__m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
+{
+    __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(grey, channel)), alpha), _mm_cvtepi32_ps(channel));
+    return _mm_cvttps_epi32(moved);
+}
+#elif OMBREL_NEON
+// Alpha lies in [0, 1] and the channels in [0, 255], so the blend stays in [0, 255], where
+// FCVTZS truncates exactly as CVTTPS2DQ and the reference's conversion do.
 uint32x4_t BlendChannel4(uint32x4_t channel, int32x4_t grey, float32x4_t alpha)
 {
     int32x4_t value = vreinterpretq_s32_u32(channel);
     float32x4_t moved = vaddq_f32(vmulq_f32(vcvtq_f32_s32(vsubq_s32(grey, value)), alpha), vcvtq_f32_s32(value));
     return vreinterpretq_u32_s32(vcvtq_s32_f32(moved));
 }
-
-void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
-{
-    float dy = box.yf - static_cast<float>(y);
-    float dy2 = dy * dy;
-    std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
-    const float32x4_t xf = vdupq_n_f32(box.xf);
-    const float32x4_t glow = vdupq_n_f32(box.glow);
-    const float32x4_t dySquared = vdupq_n_f32(dy2);
-    const float32x4_t zero = vdupq_n_f32(0.0f);
-    const int32x4_t grey = vdupq_n_s32(box.grey);
-    const uint32x4_t byte = vdupq_n_u32(0xFF);
-    alignas(16) const std::int32_t steps[4] = {0, 1, 2, 3};
-    const int32x4_t laneStep = vld1q_s32(steps);
-    std::int32_t x = box.x0;
-    for (; x + 3 <= box.x1; x += 4) {
-        float32x4_t column = vcvtq_f32_s32(vaddq_s32(vdupq_n_s32(x), laneStep));
-        float32x4_t dx = vsubq_f32(xf, column);
-        float32x4_t alpha = vsubq_f32(vdivq_f32(glow, vaddq_f32(dySquared, vmulq_f32(dx, dx))), vdupq_n_f32(0.2f));
-        // The reference's clamp as compare and select: below 0, and a value that is not a
-        // number, fail alpha >= 0 and become 0 (FMAX would keep the value that is not a
-        // number); then FMIN against 1, which no longer meets one.
-        alpha = vminq_f32(vbslq_f32(vcgeq_f32(alpha, zero), alpha, zero), vdupq_n_f32(1.0f));
-        uint32x4_t word = vld1q_u32(colour + x);
-        uint32x4_t red = BlendChannel4(vandq_u32(vshrq_n_u32(word, 16), byte), grey, alpha);
-        uint32x4_t green = BlendChannel4(vandq_u32(vshrq_n_u32(word, 8), byte), grey, alpha);
-        uint32x4_t blue = BlendChannel4(vandq_u32(word, byte), grey, alpha);
-        vst1q_u32(colour + x, vorrq_u32(vorrq_u32(vshlq_n_u32(red, 16), vshlq_n_u32(green, 8)), blue));
-    }
-    for (; x <= box.x1; x++)
-        colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
-}
-#else
-__m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
-{
-    __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(grey, channel)), alpha), _mm_cvtepi32_ps(channel));
-    return _mm_cvttps_epi32(moved);
-}
+#endif
 
 // The same row four pixels at a time, then the rest one by one; every operation as in the
 // reference, and a pixel depends only on its own column and old word.
@@ -106,12 +75,13 @@ void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
     std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
+    std::int32_t x = box.x0;
+#if OMBREL_X86
     const __m128 xf = _mm_set1_ps(box.xf);
     const __m128 glow = _mm_set1_ps(box.glow);
     const __m128 dySquared = _mm_set1_ps(dy2);
     const __m128i grey = _mm_set1_epi32(box.grey);
     const __m128i byte = _mm_set1_epi32(0xFF);
-    std::int32_t x = box.x0;
     for (; x + 3 <= box.x1; x += 4) {
         __m128 column = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)));
         __m128 dx = _mm_sub_ps(xf, column);
@@ -126,10 +96,33 @@ void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
         __m128i blue = BlendChannel4(_mm_and_si128(word, byte), grey, alpha);
         _mm_storeu_si128(lanes, _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue));
     }
+#elif OMBREL_NEON
+    const float32x4_t xf = vdupq_n_f32(box.xf);
+    const float32x4_t glow = vdupq_n_f32(box.glow);
+    const float32x4_t dySquared = vdupq_n_f32(dy2);
+    const float32x4_t zero = vdupq_n_f32(0.0f);
+    const int32x4_t grey = vdupq_n_s32(box.grey);
+    const uint32x4_t byte = vdupq_n_u32(0xFF);
+    alignas(16) const std::int32_t steps[4] = {0, 1, 2, 3};
+    const int32x4_t laneStep = vld1q_s32(steps);
+    for (; x + 3 <= box.x1; x += 4) {
+        float32x4_t column = vcvtq_f32_s32(vaddq_s32(vdupq_n_s32(x), laneStep));
+        float32x4_t dx = vsubq_f32(xf, column);
+        float32x4_t alpha = vsubq_f32(vdivq_f32(glow, vaddq_f32(dySquared, vmulq_f32(dx, dx))), vdupq_n_f32(0.2f));
+        // The reference's clamp as compare and select: a value below 0 or not a number fails
+        // alpha >= 0 and becomes 0 (FMAX would keep the value that is not a number, where
+        // MAXPS gives 0); FMIN against 1 then never meets one.
+        alpha = vminq_f32(vbslq_f32(vcgeq_f32(alpha, zero), alpha, zero), vdupq_n_f32(1.0f));
+        uint32x4_t word = vld1q_u32(colour + x);
+        uint32x4_t red = BlendChannel4(vandq_u32(vshrq_n_u32(word, 16), byte), grey, alpha);
+        uint32x4_t green = BlendChannel4(vandq_u32(vshrq_n_u32(word, 8), byte), grey, alpha);
+        uint32x4_t blue = BlendChannel4(vandq_u32(word, byte), grey, alpha);
+        vst1q_u32(colour + x, vorrq_u32(vorrq_u32(vshlq_n_u32(red, 16), vshlq_n_u32(green, 8)), blue));
+    }
+#endif
     for (; x <= box.x1; x++)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
-#endif
 
 // Rows of the box shared among the frame's threads, every count-th row to each.
 struct HaloRows {

@@ -1,21 +1,22 @@
 // render/row_bands.cpp: ClearAndDrawFaces, the clear and the face loop done row by row, the
 // rows handed out in chunks to worker threads that start and finish inside the call.
 // RenderFrame calls it in place of ClearFrameBuffers and DrawFaces.
-#if defined(__ARM_NEON)
-#include <arm_neon.h>
-#else
-#include <emmintrin.h>
-#include <immintrin.h>
-#endif
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/app.h"
 #include "app/platform.h"
-#include "render/render.h"
+#include "render/raster.h"
 #include "scene/scene.h"
+
+#if OMBREL_X86 || OMBREL_NEON
+#if OMBREL_X86
+#include <emmintrin.h>
+#include <immintrin.h>
+#else
+#include <arm_neon.h>
+#endif
 
 namespace {
 
@@ -84,31 +85,7 @@ void GrowScratch(int threads, std::int32_t width)
     }
 }
 
-#if defined(__ARM_NEON)
-// The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
-void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    const float32x4_t far = vdupq_n_f32(clearDepth);
-    for (std::int32_t x = 0; x < width; x += 4) {
-        vst1q_u32(colour + x, vdupq_n_u32(0));
-        vst1q_f32(depth + x, far);
-    }
-}
-
-// NEON has no streaming store among its intrinsics; a plain copy of the finished row.
-void StreamRow(void* to, const void* from, std::int32_t width)
-{
-    std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
-}
-
-// Ordinary stores: the pool's hand-over back to the caller already orders them.
-void FinishStreams() {}
-
-// Four lanes are the widest here (RenderLanesInUse never gives 8).
-void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width) { ClearRow(colour, depth, width); }
-void StreamRow8(void* to, const void* from, std::int32_t width) { StreamRow(to, from, width); }
-
-#else
+#if OMBREL_X86
 // The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
 void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
 {
@@ -139,8 +116,6 @@ void StreamRow(void* to, const void* from, std::int32_t width)
 // Streaming stores are weakly ordered: out before the caller is told the job is done.
 void FinishStreams() { _mm_sfence(); }
 
-#define OMBREL_AVX2 __attribute__((target("avx2")))
-
 OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
 {
     const __m256 far = _mm256_set1_ps(clearDepth);
@@ -165,6 +140,30 @@ OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
     for (; x < width; x++)
         out[x] = in[x];
 }
+
+#else
+// The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
+void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
+{
+    const float32x4_t far = vdupq_n_f32(clearDepth);
+    for (std::int32_t x = 0; x < width; x += 4) {
+        vst1q_u32(colour + x, vdupq_n_u32(0));
+        vst1q_f32(depth + x, far);
+    }
+}
+
+// NEON's intrinsics have no streaming store: the finished row is copied.
+void StreamRow(void* to, const void* from, std::int32_t width)
+{
+    std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
+}
+
+// Ordinary stores, which the pool's hand-back to the caller already orders.
+void FinishStreams() {}
+
+// NEON is never more than four lanes wide (RenderLanesInUse), so these are never called.
+void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width) { ClearRow(colour, depth, width); }
+void StreamRow8(void* to, const void* from, std::int32_t width) { StreamRow(to, from, width); }
 
 #endif
 
@@ -261,3 +260,15 @@ void ClearAndDrawFaces()
     }
     PlatformRunParallel(threads, DrawRows, &frame);
 }
+
+#else
+
+// No SIMD shading in this build (render/raster.h): the reference loops, which the bands
+// would give the bits of anyway.
+void ClearAndDrawFaces()
+{
+    ClearFrameBuffers();
+    DrawFaces();
+}
+
+#endif
