@@ -111,7 +111,7 @@ void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
         float32x4_t alpha = vsubq_f32(vdivq_f32(glow, vaddq_f32(dySquared, vmulq_f32(dx, dx))), vdupq_n_f32(0.2f));
         // The reference's clamp as compare and select: a value below 0 or not a number fails
         // alpha >= 0 and becomes 0 (FMAX would keep the value that is not a number, where
-        // MAXPS gives 0); FMIN against 1 then never meets one.
+        // MAXPS gives 0); the FMIN against 1 that follows then only ever sees numbers.
         alpha = vminq_f32(vbslq_f32(vcgeq_f32(alpha, zero), alpha, zero), vdupq_n_f32(1.0f));
         uint32x4_t word = vld1q_u32(colour + x);
         uint32x4_t red = BlendChannel4(vandq_u32(vshrq_n_u32(word, 16), byte), grey, alpha);
