@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/memory.h"
 #include "render/render.h"
-#include "scene/scene.h"
 
 std::int32_t screenWidth;
 std::int32_t screenHeight;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/memory.h"
 #include "app/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/memory.h"
 #include "scene/scene.h"
 #include "text/text.h"
 
