@@ -30,10 +30,19 @@ start_screen() {
 }
 
 stop_screen() {
-  [[ -n $screenPid ]] || return 0
-  kill "$screenPid" 2>/dev/null || true
-  wait "$screenPid" 2>/dev/null || true
+  end_processes $screenPid
   screenPid=""
+}
+
+# end_processes PID...: ends each of this shell's processes by its id and waits for it.
+end_processes() {
+  local pid
+  for pid in "$@"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "$@"; do
+    wait "$pid" 2>/dev/null || true
+  done
 }
 
 # The rectangle the figure may cover, "0,0 RIGHT,BOTTOM": six digits' worth of the shipped

@@ -8,13 +8,7 @@ ombrelPid=""
 helperPids=()
 
 cleanup() {
-  local pid
-  for pid in "${helperPids[@]}" $ombrelPid; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${helperPids[@]}" $ombrelPid; do
-    wait "$pid" 2>/dev/null || true
-  done
+  end_processes "${helperPids[@]}" $ombrelPid
   ombrelPid=""
   helperPids=()
   stop_screen
