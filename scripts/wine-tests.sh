@@ -40,11 +40,11 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2
 wineserver -w
 echo "wine-tests: prefix made in $((SECONDS - suiteStart)) s ($(wine --version 2>/dev/null))"
 
-# screen WxH [DESKTOP]: an Xvfb screen of WxH and a Wine desktop of DESKTOP (the same size
+# use_screen WxH [DESKTOP]: an Xvfb screen of WxH and a Wine desktop of DESKTOP (the same size
 # unless given), so the root window is the desktop. The desktop's size is read when the
 # desktop is made, so the server is ended around each change; a persistent server with its
 # stdio on /dev/null then keeps every later wine start fast and holds no pipe of ours open.
-screen() {
+use_screen() {
   end_screen
   start_screen "$1" "$work"
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "${2:-$1}" /f >/dev/null 2>&1
@@ -81,10 +81,10 @@ run() {
 
 run test_imports
 run test_package
-screen "${sizes[0]}"
+use_screen "${sizes[0]}"
 run test_runtimes
 for size in "${sizes[@]}"; do
-  screen "$size"
+  use_screen "$size"
   run test_builds_agree "$size"
   run test_session "$size"
   for arch in x64 x86; do run test_light "$size" "$arch"; done
@@ -92,7 +92,7 @@ for size in "${sizes[@]}"; do
     for arch in x64 x86; do run test_broken_font "$size" "$arch"; done
   fi
 done
-screen 1024x768 16384x16384
+use_screen 1024x768 16384x16384
 run test_unallocatable 16384x16384
 end_screen
 

@@ -1,9 +1,10 @@
 # tests/wine/lib.sh: helpers for the Windows programs' tests under Wine, sourced by each
 # test_*.sh that scripts/wine-tests.sh runs, after tests/screen.sh. Expects ROOT (the
 # checkout, with build/linux, build/win64 and build/win32 built), WORK (a fresh directory
-# for this test's pictures and logs), REFERENCE (headless frames and probe dumps shared by
-# every test of the run, each made by the first test that asks for it), and the Wine prefix,
-# its server and the screen, which the runner sets up.
+# for this test's pictures and logs), REFERENCE (the run-fonts directory with the shipped
+# font files, and headless frames and probe dumps shared by every test of the run, each made
+# by the first test that asks for it), and the Wine prefix, its server and the screen, which
+# the runner sets up.
 
 passCount=0
 failCount=0
@@ -31,8 +32,8 @@ check() {
 
 declare -A buildDir=([x64]=$ROOT/build/win64 [x86]=$ROOT/build/win32)
 
-# Each run directory holds the font files, or a broken or missing font, for the program to
-# read by relative name.
+# The program reads its font by relative name, so it is started from a directory that holds
+# the font files (or a broken or missing font).
 runFonts=$REFERENCE/run-fonts
 
 # use_size WxH: the size this test runs at, and the screen's centre, where the program
