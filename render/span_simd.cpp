@@ -2,7 +2,7 @@
 // the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build, eight of AVX2
 // where the processor has it, four of NEON on 64-bit ARM. Called by the row bands for every
 // face of every row group.
-#include "app/app.h"
+#include "app/display.h"
 #include "render/raster.h"
 
 int renderVectorLanes = 0;
