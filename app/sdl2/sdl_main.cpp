@@ -24,8 +24,9 @@
 namespace {
 
 constexpr Uint32 passSleepMs = 30;
-// run.sh reads this status as "there is no display here" and falls back to a picture.
-constexpr int noDisplayStatus = 2;
+// run.sh reads this status as "there is no display here" and falls back to a picture; it
+// differs from the refusal of a bad option, which no picture would answer.
+constexpr int noDisplayStatus = 3;
 constexpr int badUsageStatus = 2;
 constexpr int failureStatus = 1;
 #ifndef OMBREL_VERSION
