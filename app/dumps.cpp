@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "text/text.h"

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/font_search.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

@@ -3,8 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 
 namespace {

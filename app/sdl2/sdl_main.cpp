@@ -11,9 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/dumps.h"
 #include "app/font_search.h"
+#include "app/input.h"
 #include "app/platform.h"
 #include "app/sdl2/key_codes.h"
 #include "app/sdl2/options.h"
