@@ -314,7 +314,13 @@ int main(int argc, char** argv)
             // The quit taken here still gets its frame and its sleep, as on Windows.
             quitTaken = TakeActivePassEvent();
             RenderFrame();
-            RecordFrame(sdlShell.lastTickRead - sdlShell.frameStartTick);
+            // What the frame meter subtracted: float ticks, whole milliseconds only below 2^24
+            // but with an exact difference when close. Recorded so, the replay's clock (which
+            // starts small) gives the same difference however long this session has run.
+            // Only across the counter's wrap is it negative, and then nothing can replay it.
+            const float workMs =
+                static_cast<float>(sdlShell.lastTickRead) - static_cast<float>(sdlShell.frameStartTick);
+            RecordFrame(workMs > 0.0f ? static_cast<std::uint32_t>(workMs) : 0);
             FlushRecord();
             SDL_Delay(passSleepMs);
         } else {
