@@ -1,4 +1,4 @@
-// tests/xvfb/shell_options_test.cpp: the Linux program's command line: what each option
+// tests/sdl2/shell_options_test.cpp: the Linux program's command line: what each option
 // sets, and the one-line refusal of everything else.
 #include <gtest/gtest.h>
 
