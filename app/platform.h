@@ -2,6 +2,7 @@
 // Exactly one of app/win32, app/sdl2, app/headless is linked in. No platform types here.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 // Called by the frame meter at the start and end of a frame's work. Milliseconds, wraps
 // at 2^32. Headless: the virtual clock, which moves only as the script says.
@@ -34,3 +35,8 @@ int PlatformCoreCount();
 // the caller. Called by RenderFrame on the main thread only, never from a job. Workers are
 // made on first use and kept, idle, between calls.
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);
+
+// Opens path for reading as raw bytes when it names a regular file. Anything else (missing,
+// a directory, a FIFO, a device, a socket) gives nullptr at once, never after waiting on
+// the file. Called by the font loader at start-up and by the headless script reader.
+std::FILE* PlatformOpenRegularFile(const char* path);

@@ -1,5 +1,8 @@
-// app/headless/dumps.cpp: the raw and state dumps written after a script has run. Raw dumps
-// are the buffers' own words, little-endian as they lie in memory on x86.
+// app/headless/dumps.cpp: the raw and state dumps written after a script has run, and the
+// temporary files that make a run's dumps appear all together or not at all. Raw dumps are
+// the buffers' own words, little-endian as they lie in memory on x86.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "app/app.h"
@@ -11,33 +14,80 @@
 
 namespace {
 
-bool WriteWhole(const std::string& path, const void* data, std::size_t bytes, std::string* error)
+std::string CannotWrite(const std::string& path) { return "cannot write '" + Printable(path, 200) + "'"; }
+
+bool WriteWords(std::FILE* file, const void* data, std::size_t bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool ok = file != nullptr && std::fwrite(data, 1, bytes, file) == bytes;
-    if (file != nullptr && std::fclose(file) != 0)
-        ok = false;
-    if (!ok)
-        *error = "cannot write '" + path + "'";
-    return ok;
+    return std::fwrite(data, 1, bytes, file) == bytes;
 }
 
 }  // namespace
 
-bool WriteRaw(const std::string& prefix, std::string* error)
+bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* error)
 {
-    std::size_t bytes = static_cast<std::size_t>(pixelCount) * 4;
-    return WriteWhole(prefix + ".colour", frameBuffers.colourBuffer, bytes, error)
-        && WriteWhole(prefix + ".depth", frameBuffers.depthBuffer, bytes, error);
-}
-
-bool WriteState(const char* path, std::string* error)
-{
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        *error = std::string("cannot write '") + path + "'";
+    // A FIFO or a device would take the rename's place, or block it; only a regular file is
+    // replaced.
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        *error = CannotWrite(path) + ": not a regular file";
         return false;
     }
+    // Beside the destination, so the rename stays within one file system.
+    Dump dump{path, path + "." + std::to_string(dumps->size()) + ".part", nullptr};
+    // Left over from a run that was killed, the name could even be a FIFO, which would
+    // block the open: it is made afresh.
+    std::remove(dump.temporary.c_str());
+    dump.file = std::fopen(dump.temporary.c_str(), "wb");
+    if (dump.file == nullptr) {
+        *error = CannotWrite(path);
+        return false;
+    }
+    dumps->push_back(dump);
+    return true;
+}
+
+void DiscardDumps(std::vector<Dump>* dumps)
+{
+    for (Dump& dump : *dumps) {
+        if (dump.file != nullptr)
+            std::fclose(dump.file);
+        std::remove(dump.temporary.c_str());
+    }
+    dumps->clear();
+}
+
+bool CommitDumps(std::vector<Dump>* dumps, std::string* error)
+{
+    // Closing flushes the last of each file, and a full disk or a size limit shows here.
+    bool ok = true;
+    for (Dump& dump : *dumps) {
+        if (std::fclose(dump.file) != 0 && ok) {
+            *error = CannotWrite(dump.path);
+            ok = false;
+        }
+        dump.file = nullptr;
+    }
+    for (std::size_t i = 0; ok && i < dumps->size(); i++) {
+        const Dump& dump = (*dumps)[i];
+        // The Windows runtime's rename does not replace an existing file.
+        if (std::rename(dump.temporary.c_str(), dump.path.c_str()) != 0
+            && (std::remove(dump.path.c_str()) != 0 || std::rename(dump.temporary.c_str(), dump.path.c_str()) != 0)) {
+            *error = CannotWrite(dump.path);
+            ok = false;
+        }
+    }
+    DiscardDumps(dumps);
+    return ok;
+}
+
+bool WriteRawDumps(std::FILE* colour, std::FILE* depth)
+{
+    std::size_t bytes = static_cast<std::size_t>(pixelCount) * 4;
+    return WriteWords(colour, frameBuffers.colourBuffer, bytes) && WriteWords(depth, frameBuffers.depthBuffer, bytes);
+}
+
+bool WriteStateDump(std::FILE* file)
+{
     const Light& light = scene.lightPool.records[0];
     std::fprintf(file, "light %.9g %.9g %.9g %.9g\n", light.x, light.y, light.z, light.power);
     for (int i = 0; i < 7; i++) {
@@ -49,9 +99,46 @@ bool WriteState(const char* path, std::string* error)
     std::fprintf(file, "active %d\n", appActive);
     std::fprintf(file, "rotate %d\n", rotateMode);
     std::fprintf(file, "quit %d\n", headlessQuitPosted);
-    if (std::fclose(file) != 0) {
-        *error = std::string("cannot write '") + path + "'";
+    return std::ferror(file) == 0;
+}
+
+bool WriteRaw(const std::string& prefix, std::string* error)
+{
+    std::vector<Dump> dumps;
+    if (!OpenDump(&dumps, prefix + ".colour", error) || !OpenDump(&dumps, prefix + ".depth", error)) {
+        DiscardDumps(&dumps);
         return false;
     }
-    return true;
+    if (!WriteRawDumps(dumps[0].file, dumps[1].file)) {
+        *error = CannotWrite(prefix + ".colour");
+        DiscardDumps(&dumps);
+        return false;
+    }
+    return CommitDumps(&dumps, error);
+}
+
+bool WriteState(const char* path, std::string* error)
+{
+    std::vector<Dump> dumps;
+    if (!OpenDump(&dumps, path, error))
+        return false;
+    if (!WriteStateDump(dumps[0].file)) {
+        *error = CannotWrite(path);
+        DiscardDumps(&dumps);
+        return false;
+    }
+    return CommitDumps(&dumps, error);
+}
+
+bool WritePng(const char* path, std::string* error)
+{
+    std::vector<Dump> dumps;
+    if (!PngSupported(error) || !OpenDump(&dumps, path, error))
+        return false;
+    if (!WritePngDump(dumps[0].file)) {
+        *error = "cannot write PNG '" + Printable(path, 200) + "'";
+        DiscardDumps(&dumps);
+        return false;
+    }
+    return CommitDumps(&dumps, error);
 }
