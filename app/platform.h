@@ -1,8 +1,14 @@
-// app/platform.h: what the portable program asks of the machine it runs on.
-// Exactly one of app/win32, app/sdl2, app/headless is linked in. No platform types here.
+// app/platform.h: what the portable program asks of the machine it runs on, in three groups.
+// The shell's services come from the program's own folder: exactly one of app/win32,
+// app/sdl2, app/headless is linked in. The threads come from the system's file of
+// app/threads, chosen by the system built for, so the Windows headless program has
+// KERNEL32's and the Linux one std::thread; so do the file checks of app/files. No platform
+// types here.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+
+// The shell's services, one file per program.
 
 // Called by the frame meter at the start and end of a frame's work. Milliseconds, wraps
 // at 2^32. Headless: the virtual clock, which moves only as the script says.
@@ -27,6 +33,8 @@ void PlatformCentreCursor();
 // Asks the main loop to end after its current pass, with result 0.
 void PlatformPostQuit();
 
+// The threads, one file per system.
+
 // The processors this process can run on, at least 1. Read by RenderFrame when the thread
 // count is left to the machine.
 int PlatformCoreCount();
@@ -35,6 +43,8 @@ int PlatformCoreCount();
 // the caller. Called by RenderFrame on the main thread only, never from a job. Workers are
 // made on first use and kept, idle, between calls.
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);
+
+// Files, one file per system, in app/files.
 
 // Opens path for reading as raw bytes when it names a regular file. Anything else (missing,
 // a directory, a FIFO, a device, a socket) gives nullptr at once, never after waiting on

@@ -2,7 +2,7 @@
 // blended over the shaded faces after a depth test at the light's own pixel.
 #include <emmintrin.h>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/platform.h"
 #include "render/render.h"
 #include "view/view.h"

@@ -7,12 +7,6 @@
 #include "scene/scene.h"
 #include "scene/vector.h"
 
-struct FrameBuffers {
-    std::uint32_t* colourBuffer;  // 0x00RRGGBB, row-major, row 0 at the top
-    float* depthBuffer;  // reciprocal ray parameter, larger is nearer, cleared to 0.001
-};
-extern FrameBuffers frameBuffers;
-
 // eye - cornerTopLeft of the moved rig, taken by DrawFaces each frame and read by the halos.
 extern Vec3 eyeFromCorner;
 

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/memory.h"
 #include "app/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"

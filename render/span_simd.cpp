@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "render/render.h"
 
 int renderVectorLanes = 0;

@@ -11,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "app/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"

@@ -2,7 +2,7 @@
 // RenderFrame: held keys move light 0, the last mouse step turns or slides the view rig.
 #include <cmath>
 
-#include "app/app.h"
+#include "app/input.h"
 #include "scene/scene.h"
 #include "view/view.h"
 

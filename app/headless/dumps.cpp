@@ -5,8 +5,9 @@
 
 #include <cstdio>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "text/text.h"

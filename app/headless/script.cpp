@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and the GDI present, the tick count, the cursor and the quit message.
 #include <windows.h>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/platform.h"
 #include "app/win32/win32_shell.h"
 

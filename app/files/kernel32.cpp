@@ -1,5 +1,5 @@
-// app/win32/files_win32.cpp: PlatformOpenRegularFile on KERNEL32, linked into every Windows
-// program. The font loader and the headless script reader call it.
+// app/files/kernel32.cpp: PlatformOpenRegularFile on KERNEL32, linked into every Windows
+// program, headless included. The font loader and the headless script reader call it.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>

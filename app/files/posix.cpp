@@ -1,4 +1,4 @@
-// app/files_posix.cpp: PlatformOpenRegularFile for every program built for a system other
+// app/files/posix.cpp: PlatformOpenRegularFile for every program built for a system other
 // than Windows. The font loader and the headless script reader call it.
 #include <fcntl.h>
 #include <sys/stat.h>
