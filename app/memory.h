@@ -9,3 +9,7 @@
 std::size_t ArrayBytes(std::int64_t count, std::size_t recordSize);
 // A block of the given size, or the program stops with a one-line message and status 1.
 void* AllocateOrStop(std::size_t bytes, const char* what);
+// A block of the given size (at least one byte), or nullptr, for callers that refuse
+// their own way.
+void* TryAllocate(std::size_t bytes);
+[[noreturn]] void StopOutOfMemory(const char* what);

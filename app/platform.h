@@ -41,7 +41,8 @@ int PlatformCoreCount();
 // Runs job(0) to job(count - 1) at the same time, job 0 on the calling thread and each other
 // on a worker of its own, and returns once every one has returned, its writes visible to
 // the caller. Called by RenderFrame on the main thread only, never from a job. Workers are
-// made on first use and kept, idle, between calls.
+// made on first use and kept, idle, between calls. A worker that cannot be made leaves its
+// job to the calling thread, after job 0, so no job may wait for another.
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);
 
 // Files, one file per system, in app/files.

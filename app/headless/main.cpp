@@ -144,6 +144,8 @@ int main(int argc, char** argv)
     StartHeadlessDisplay();
     renderThreadCount = static_cast<int>(threads);
     BuildScene();
+    if (!PrepareFrames())
+        Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
 
     for (const ScriptCommand& command : commands)
         RunScriptCommand(command);
