@@ -118,6 +118,16 @@ void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath)
     std::FILE* bitmap = PlatformOpenRegularFile(bitmapPath);  // binary: 0x0D, 0x0A and 0x1A are pixel bytes
     if (bitmap == nullptr)
         return;
+    // A file too short for its rows is refused before the strip is allocated, so a few bytes
+    // of text cannot make the loader ask for 64 MiB. A length past what ftell can give
+    // (2 GiB on Windows) is left to the reading.
+    const std::int64_t rowBytes = std::int64_t{font.glyphWidth} * 3 + font.glyphWidth % 4;
+    const std::int64_t neededBytes = bmpHeaderBytes + stripRows * rowBytes;
+    const long fileBytes = std::fseek(bitmap, 0, SEEK_END) == 0 ? std::ftell(bitmap) : -1;
+    if (fileBytes >= 0 && fileBytes < neededBytes) {
+        std::fclose(bitmap);
+        return;
+    }
     font.glyphStrip = static_cast<std::uint32_t*>(
         AllocateOrStop(ArrayBytes(stripWords + 1, sizeof(std::uint32_t)), "the digit font"));
     const bool complete = ReadStrip(bitmap, font);
