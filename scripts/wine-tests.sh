@@ -7,6 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 source tests/wine/wine_lib.sh
+source tests/wine/headless_threads.sh
 suiteStart=$(date +%s)
 
 # The suite's screen sizes; the font cases run at the first only.
@@ -89,6 +90,9 @@ head -c 1000 assets/text1.bmp >"$runShortBmp/text1.bmp"
 read -r _ glyphHeight glyphWidth glyphSpacing <assets/text1.txt
 maskRight=$((6 * (glyphWidth + glyphSpacing) - glyphSpacing - 1))
 maskBottom=$((glyphHeight - 1))
+
+Log "== headless threads"
+HeadlessThreadsTest
 
 # --- headless references, and the two builds of the core against each other ---------------
 
