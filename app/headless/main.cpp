@@ -18,6 +18,7 @@ namespace {
 
 const char usage[] =
     "usage: ombrel-headless [--size WxH] [--png FILE] [--raw PREFIX] [--state FILE] [--threads N] [SCRIPT]\n"
+    "       ombrel-headless --help\n"
     "SCRIPT is a file of commands, or - for standard input; without one a single frame is drawn.\n";
 
 // The run's output files while they are being made; a refusal removes them.
