@@ -14,6 +14,8 @@ std::size_t ArrayBytes(std::int64_t count, std::size_t recordSize)
     return static_cast<std::size_t>(n * recordSize);
 }
 
+int outOfMemoryStatus = 1;
+
 void* TryAllocate(std::size_t bytes)
 {
     // SIZE_MAX stands for a size that could not be represented; never ask for it.
@@ -31,5 +33,5 @@ void* AllocateOrStop(std::size_t bytes, const char* what)
 void StopOutOfMemory(const char* what)
 {
     std::fprintf(stderr, "ombrel: out of memory: cannot allocate %s\n", what);
-    std::exit(1);
+    std::exit(outOfMemoryStatus);
 }

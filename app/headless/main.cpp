@@ -10,6 +10,7 @@
 #include "app/display.h"
 #include "app/headless/headless.h"
 #include "app/input.h"
+#include "app/memory.h"
 #include "app/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -31,6 +32,10 @@ std::vector<Dump> dumps;
     std::fprintf(stderr, "ombrel-headless: %s\n", message.c_str());
     std::exit(2);
 }
+
+// Run at any exit: a start-up allocation that stops the program must not leave the
+// temporaries behind either. After a commit there are none left.
+void DiscardDumpsAtExit() { DiscardDumps(&dumps); }
 
 std::string Quoted(const char* text) { return "'" + Printable(text, 200) + "'"; }
 
@@ -69,6 +74,8 @@ int main(int argc, char** argv)
     // leave a cut-short file behind.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    outOfMemoryStatus = 2;
+    std::atexit(DiscardDumpsAtExit);
     std::string sizeText = "1920x1080";
     const char* pngPath = nullptr;
     const char* rawPrefix = nullptr;
