@@ -229,7 +229,8 @@ TEST(HeadlessHostileInputTest, HostileButWellFormedScriptsRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteWhole(dir + "/in.script", c.script);
-        const ToolRun run = RunTool(dir, "", std::string("--threads 1 --size ") + c.size + " --state out.state in.script");
+        const ToolRun run =
+            RunTool(dir, "", std::string("--threads 1 --size ") + c.size + " --state out.state in.script");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errors, "");
         EXPECT_NE(ReadWhole(dir + "/out.state").find("quit "), std::string::npos);
