@@ -5,7 +5,6 @@
 
 #include "app/display.h"
 #include "app/platform.h"
-#include "render/render.h"
 #include "text/text.h"
 
 FrameMeter frameMeter;
