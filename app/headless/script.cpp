@@ -63,7 +63,8 @@ bool ParseInteger(const std::string& token, std::int64_t* value)
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// No valid line needs more than three tokens; a fourth is kept only so the count is wrong.
+// No valid line has more than three tokens: splitting stops at a fourth, which is enough to
+// refuse the line, so a line's tokens never take more room than this.
 constexpr int maxTokens = 4;
 
 struct LineTokens {
