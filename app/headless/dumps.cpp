@@ -1,26 +1,16 @@
-// app/headless/dumps.cpp: the raw and state dumps written after a script has run, and the
-// temporary files that make a run's dumps appear all together or not at all. Raw dumps are
-// the buffers' own words, little-endian as they lie in memory on x86.
+// app/headless/dumps.cpp: the headless tool's dumps, in the format every program that writes
+// them shares, and the temporary files that make a run's dumps appear all together or not
+// at all.
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "app/display.h"
+#include "app/dumps.h"
 #include "app/headless/headless.h"
-#include "app/input.h"
-#include "render/render.h"
-#include "scene/scene.h"
-#include "text/text.h"
-#include "view/view.h"
 
 namespace {
 
 std::string CannotWrite(const std::string& path) { return "cannot write '" + Printable(path, 200) + "'"; }
-
-bool WriteWords(std::FILE* file, const void* data, std::size_t bytes)
-{
-    return std::fwrite(data, 1, bytes, file) == bytes;
-}
 
 }  // namespace
 
@@ -81,28 +71,6 @@ bool CommitDumps(std::vector<Dump>* dumps, std::string* error)
     return ok;
 }
 
-bool WriteRawDumps(std::FILE* colour, std::FILE* depth)
-{
-    std::size_t bytes = static_cast<std::size_t>(pixelCount) * 4;
-    return WriteWords(colour, frameBuffers.colourBuffer, bytes) && WriteWords(depth, frameBuffers.depthBuffer, bytes);
-}
-
-bool WriteStateDump(std::FILE* file)
-{
-    const Light& light = scene.lightPool.records[0];
-    std::fprintf(file, "light %.9g %.9g %.9g %.9g\n", light.x, light.y, light.z, light.power);
-    for (int i = 0; i < 7; i++) {
-        const Vertex& v = scene.vertexPool.records[i];
-        std::fprintf(file, "vertex %d %.9g %.9g %.9g\n", i, v.x, v.y, v.z);
-    }
-    std::fprintf(file, "velocity %.9g %.9g %.9g\n", rigVelocity.x, rigVelocity.y, rigVelocity.z);
-    std::fprintf(file, "smoothed %.9g\n", frameMeter.smoothedFrameMs);
-    std::fprintf(file, "active %d\n", appActive);
-    std::fprintf(file, "rotate %d\n", rotateMode);
-    std::fprintf(file, "quit %d\n", headlessQuitPosted);
-    return std::ferror(file) == 0;
-}
-
 bool WriteRaw(const std::string& prefix, std::string* error)
 {
     std::vector<Dump> dumps;
@@ -110,7 +78,7 @@ bool WriteRaw(const std::string& prefix, std::string* error)
         DiscardDumps(&dumps);
         return false;
     }
-    if (!WriteRawDumps(dumps[0].file, dumps[1].file)) {
+    if (!WriteRawWords(dumps[0].file, dumps[1].file)) {
         *error = CannotWrite(prefix + ".colour");
         DiscardDumps(&dumps);
         return false;
@@ -123,7 +91,7 @@ bool WriteState(const char* path, std::string* error)
     std::vector<Dump> dumps;
     if (!OpenDump(&dumps, path, error))
         return false;
-    if (!WriteStateDump(dumps[0].file)) {
+    if (!WriteStateText(dumps[0].file, headlessQuitPosted)) {
         *error = CannotWrite(path);
         DiscardDumps(&dumps);
         return false;

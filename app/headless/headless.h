@@ -58,11 +58,10 @@ bool CommitDumps(std::vector<Dump>* dumps, std::string* error);
 // Closes and removes every temporary.
 void DiscardDumps(std::vector<Dump>* dumps);
 
-// What each dump holds, written to an open file; false when a write fails.
+// The PNG dump, written to an open file; false when a write fails. The raw and state dumps
+// are app/dumps.h's, which every program shares.
 bool PngSupported(std::string* error);  // false, with the reason, in a build without PNG
 bool WritePngDump(std::FILE* file);
-bool WriteRawDumps(std::FILE* colour, std::FILE* depth);
-bool WriteStateDump(std::FILE* file);
 
 // A dump on its own, under the same all-or-nothing rule (the raw pair as one); false with
 // a message when it cannot be written.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/display.h"
+#include "app/dumps.h"
+#include "app/font_search.h"
 #include "app/headless/headless.h"
 #include "app/input.h"
 #include "app/memory.h"
@@ -152,6 +154,11 @@ int main(int argc, char** argv)
     StartHeadlessDisplay();
     renderThreadCount = static_cast<int>(threads);
     BuildScene();
+    // Started by a path from elsewhere, the tool still finds the font installed beside it.
+    // The warning waits for the end of a run that succeeds, so a refused run still says
+    // only one line.
+    const std::string besideTool = DirectoryOf(argv[0]);
+    const bool haveFont = LoadDigitFontBeside(besideTool);
     if (!PrepareFrames())
         Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
 
@@ -162,13 +169,17 @@ int main(int argc, char** argv)
     if (pngPath != nullptr && !WritePngDump(dumps[next++].file))
         Refuse("cannot write PNG " + Quoted(pngPath));
     if (rawPrefix != nullptr) {
-        if (!WriteRawDumps(dumps[next].file, dumps[next + 1].file))
+        if (!WriteRawWords(dumps[next].file, dumps[next + 1].file))
             Refuse("cannot write raw dumps " + Quoted(rawPrefix));
         next += 2;
     }
-    if (statePath != nullptr && !WriteStateDump(dumps[next].file))
+    if (statePath != nullptr && !WriteStateText(dumps[next].file, headlessQuitPosted))
         Refuse("cannot write " + Quoted(statePath));
     if (!CommitDumps(&dumps, &error))
         Refuse(error);
+    if (!haveFont)
+        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in the working directory%s%s; "
+                     "the frame-rate figure is off\n", besideTool.empty() ? "" : " or in ",
+                     Printable(besideTool, 200).c_str());
     return 0;
 }
