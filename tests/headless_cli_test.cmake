@@ -26,10 +26,16 @@ function(expect_no_outputs name)
   endforeach()
 endfunction()
 
+# A build without libpng refuses --png before anything else, so it is asked for none.
+set(pngOption)
+if(WRITES_PNG)
+  set(pngOption --png "${out}.png")
+endif()
+
 # refused(<name> <text the message must contain> <arguments...>)
 function(refused name expected)
   fresh_dir()
-  execute_process(COMMAND ${HEADLESS} --png "${out}.png" --raw "${out}" --state "${out}.state" ${ARGN}
+  execute_process(COMMAND ${HEADLESS} ${pngOption} --raw "${out}" --state "${out}.state" ${ARGN}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr WORKING_DIRECTORY "${RUN_DIR}")
   if(NOT rc EQUAL 2)
     fail("${name}: exit status ${rc}, expected 2 (stderr: ${stderr})")
@@ -71,13 +77,12 @@ refused("negative tick" "-1" "${scripts}/negative.script")
 refused("fractional frame count" "line 2" "${scripts}/fraction.script")
 refused("missing script" "no-such.script" "${scripts}/no-such.script")
 refused("script that is a directory" "${scripts}" "${scripts}")
+if(NOT WRITES_PNG)
+  refused("a picture from a build without libpng" "writes no PNG" --png "${out}.png")
+endif()
 
 # The start frame at a small odd size: status 0, every dump the size the screen says.
 fresh_dir()
-set(pngOption)
-if(WRITES_PNG)
-  set(pngOption --png "${out}.png")
-endif()
 execute_process(COMMAND ${HEADLESS} --size 33x19 ${pngOption} --raw "${out}" --state "${out}.state"
                 RESULT_VARIABLE rc ERROR_VARIABLE stderr WORKING_DIRECTORY "${RUN_DIR}")
 if(NOT rc EQUAL 0)
