@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "render/render.h"
+#include "render/raster.h"
 #include "view/view.h"
 
 Vec3 eyeFromCorner;

@@ -2,7 +2,7 @@
 // buffers' clear and present. Called once per active pass by every platform's main loop.
 #include "app/app.h"
 #include "app/platform.h"
-#include "render/render.h"
+#include "render/raster.h"
 #include "text/text.h"
 #include "view/view.h"
 
@@ -35,7 +35,7 @@ void RenderFrame()
     MarkFrameStart();  // the measured work starts after the light keys
     OpenFrameDcs();
     UpdateViewRig();
-    if (renderPlainPath) {
+    if (renderPlainPath || RenderLanesInUse() == 0) {
         ClearFrameBuffers();
         DrawFaces();
     } else {

@@ -1,11 +1,13 @@
 // render/light_halos.cpp: DrawLightHalos, a grey glow around every light the eye can see,
 // blended over the shaded faces after a depth test at the light's own pixel.
-#include <emmintrin.h>
-
 #include "app/app.h"
 #include "app/platform.h"
-#include "render/render.h"
+#include "render/raster.h"
 #include "view/view.h"
+
+#if OMBREL_X86
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -47,11 +49,13 @@ void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
 
+#if OMBREL_X86
 __m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
 {
     __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(grey, channel)), alpha), _mm_cvtepi32_ps(channel));
     return _mm_cvttps_epi32(moved);
 }
+#endif
 
 // The same row four pixels at a time, then the rest one by one; every operation as in the
 // reference, and a pixel depends only on its own column and old word.
@@ -60,12 +64,13 @@ void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
     std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
+    std::int32_t x = box.x0;
+#if OMBREL_X86
     const __m128 xf = _mm_set1_ps(box.xf);
     const __m128 glow = _mm_set1_ps(box.glow);
     const __m128 dySquared = _mm_set1_ps(dy2);
     const __m128i grey = _mm_set1_epi32(box.grey);
     const __m128i byte = _mm_set1_epi32(0xFF);
-    std::int32_t x = box.x0;
     for (; x + 3 <= box.x1; x += 4) {
         __m128 column = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)));
         __m128 dx = _mm_sub_ps(xf, column);
@@ -80,6 +85,7 @@ void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
         __m128i blue = BlendChannel4(_mm_and_si128(word, byte), grey, alpha);
         _mm_storeu_si128(lanes, _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue));
     }
+#endif
     for (; x <= box.x1; x++)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }

@@ -1,17 +1,18 @@
 // render/row_bands.cpp: ClearAndDrawFaces, the clear and the face loop done row by row, the
 // rows handed out in chunks to worker threads that start and finish inside the call.
 // RenderFrame calls it in place of ClearFrameBuffers and DrawFaces.
-#include <emmintrin.h>
-#include <immintrin.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/app.h"
 #include "app/platform.h"
-#include "render/render.h"
+#include "render/raster.h"
 #include "scene/scene.h"
+
+#if OMBREL_X86
+#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -106,8 +107,6 @@ void StreamRow(void* to, const void* from, std::int32_t width)
     for (; x < width; x++)
         out[x] = in[x];
 }
-
-#define OMBREL_AVX2 __attribute__((target("avx2")))
 
 OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
 {
@@ -228,3 +227,15 @@ void ClearAndDrawFaces()
     }
     PlatformRunParallel(threads, DrawRows, &frame);
 }
+
+#else
+
+// No SIMD shading in this build (render/raster.h): the reference loops, which the bands
+// would give the bits of anyway.
+void ClearAndDrawFaces()
+{
+    ClearFrameBuffers();
+    DrawFaces();
+}
+
+#endif

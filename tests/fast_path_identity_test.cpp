@@ -14,7 +14,7 @@
 #include "app/app.h"
 #include "app/headless/headless.h"
 #include "app/platform.h"
-#include "render/render.h"
+#include "render/raster.h"
 #include "scene/scene.h"
 #include "text/text.h"
 #include "view/view.h"

@@ -1,0 +1,140 @@
+// render/lanes_x86.h: the lane-ops types the x86 row bands shade with, four lanes of SSE2
+// (every x86 build) and eight of AVX2 (chosen at run time). render/span_lanes.h is written
+// against this set alone; a type for another processor gives the same ops, each with the
+// very result described here in every lane, and the frames keep their bits.
+//
+//   width                      lanes per vector; rowGroupSize and tileColumns are multiples
+//   F, I                       float lanes; 32-bit integer lanes, also masks (each lane all
+//                              ones or all zeros)
+//   Splat(f), SplatInt(i)      every lane f, every lane i
+//   Load(p), Store(p, a)       width floats from or to p, any alignment
+//   LoadWords(p), StoreWords   the same for 32-bit words
+//   Add, Sub, Mul, Div         IEEE single precision, rounded to nearest, one rounding each
+//   Max(a, b)                  the larger; b where either is not a number (as MAXPS)
+//   Min(a, b)                  the smaller; b where either is not a number (as MINPS)
+//   Truncate(a)                toward zero to int32; only used on values inside int32 range
+//   ToFloat(i)                 int32 to float, rounded to nearest
+//   Greater(a, b)              mask of a > b; false where either is not a number
+//   Equal(i, j)                mask of i == j
+//   And, Or, AndNot(i, j)      bitwise; AndNot is ~i & j
+//   ShiftLeft<n>, ShiftRight<n> by n bits, zeros shifted in
+//   Select(mask, yes, no)      yes where mask is set, else no
+//   AsInt(a), AsFloat(i)       the same bits seen as the other type
+//   Bits(mask)                 an int with bit k set where lane k is set
+//   FirstLanes(n)              mask of lanes 0 .. n - 1, for 0 <= n <= width
+//   Gather(base, index, mask)  base[index] in the lanes of mask; other lanes are never used,
+//                              and their index is inside the array too
+//   Transpose(c[width])        c[i] lane j becomes c[j] lane i
+#pragma once
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "render/raster.h"
+
+// -1 for lanes below a count and 0 above, read from the middle: 8 - n gives n set lanes.
+alignas(32) inline const std::int32_t laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+struct Sse2Lanes {
+    static constexpr int width = 4;
+    using F = __m128;
+    using I = __m128i;
+    static F Splat(float f) { return _mm_set1_ps(f); }
+    static I SplatInt(std::int32_t i) { return _mm_set1_epi32(i); }
+    static F Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, F a) { _mm_storeu_ps(p, a); }
+    static I LoadWords(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void StoreWords(std::uint32_t* p, I i) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), i); }
+    static F Add(F a, F b) { return _mm_add_ps(a, b); }
+    static F Sub(F a, F b) { return _mm_sub_ps(a, b); }
+    static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F Div(F a, F b) { return _mm_div_ps(a, b); }
+    static F Max(F a, F b) { return _mm_max_ps(a, b); }
+    static F Min(F a, F b) { return _mm_min_ps(a, b); }
+    static I Truncate(F a) { return _mm_cvttps_epi32(a); }
+    static F ToFloat(I i) { return _mm_cvtepi32_ps(i); }
+    static I Greater(F a, F b) { return _mm_castps_si128(_mm_cmpgt_ps(a, b)); }
+    static I Equal(I i, I j) { return _mm_cmpeq_epi32(i, j); }
+    static I And(I i, I j) { return _mm_and_si128(i, j); }
+    static I Or(I i, I j) { return _mm_or_si128(i, j); }
+    static I AndNot(I i, I j) { return _mm_andnot_si128(i, j); }
+    template <int n> static I ShiftLeft(I i) { return _mm_slli_epi32(i, n); }
+    template <int n> static I ShiftRight(I i) { return _mm_srli_epi32(i, n); }
+    static I Select(I mask, I yes, I no) { return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no)); }
+    static I AsInt(F a) { return _mm_castps_si128(a); }
+    static F AsFloat(I i) { return _mm_castsi128_ps(i); }
+    static int Bits(I mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
+    static I FirstLanes(int n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(laneMasks + 8 - n)); }
+    // SSE2 has no gather; every index is inside the array, so all four are fetched.
+    static I Gather(const std::uint32_t* base, I index, I)
+    {
+        alignas(16) std::int32_t at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        return _mm_set_epi32(static_cast<int>(base[at[3]]), static_cast<int>(base[at[2]]),
+                             static_cast<int>(base[at[1]]), static_cast<int>(base[at[0]]));
+    }
+    static void Transpose(F c[4]) { _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]); }
+};
+
+struct Avx2Lanes {
+    static constexpr int width = 8;
+    using F = __m256;
+    using I = __m256i;
+    OMBREL_AVX2 static F Splat(float f) { return _mm256_set1_ps(f); }
+    OMBREL_AVX2 static I SplatInt(std::int32_t i) { return _mm256_set1_epi32(i); }
+    OMBREL_AVX2 static F Load(const float* p) { return _mm256_loadu_ps(p); }
+    OMBREL_AVX2 static void Store(float* p, F a) { _mm256_storeu_ps(p, a); }
+    OMBREL_AVX2 static I LoadWords(const std::uint32_t* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    OMBREL_AVX2 static void StoreWords(std::uint32_t* p, I i) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), i); }
+    OMBREL_AVX2 static F Add(F a, F b) { return _mm256_add_ps(a, b); }
+    OMBREL_AVX2 static F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    OMBREL_AVX2 static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    OMBREL_AVX2 static F Div(F a, F b) { return _mm256_div_ps(a, b); }
+    OMBREL_AVX2 static F Max(F a, F b) { return _mm256_max_ps(a, b); }
+    OMBREL_AVX2 static F Min(F a, F b) { return _mm256_min_ps(a, b); }
+    OMBREL_AVX2 static I Truncate(F a) { return _mm256_cvttps_epi32(a); }
+    OMBREL_AVX2 static F ToFloat(I i) { return _mm256_cvtepi32_ps(i); }
+    // Ordered and quiet: not a number is false, and raises nothing.
+    OMBREL_AVX2 static I Greater(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
+    OMBREL_AVX2 static I Equal(I i, I j) { return _mm256_cmpeq_epi32(i, j); }
+    OMBREL_AVX2 static I And(I i, I j) { return _mm256_and_si256(i, j); }
+    OMBREL_AVX2 static I Or(I i, I j) { return _mm256_or_si256(i, j); }
+    OMBREL_AVX2 static I AndNot(I i, I j) { return _mm256_andnot_si256(i, j); }
+    template <int n> OMBREL_AVX2 static I ShiftLeft(I i) { return _mm256_slli_epi32(i, n); }
+    template <int n> OMBREL_AVX2 static I ShiftRight(I i) { return _mm256_srli_epi32(i, n); }
+    OMBREL_AVX2 static I Select(I mask, I yes, I no) { return _mm256_blendv_epi8(no, yes, mask); }
+    OMBREL_AVX2 static I AsInt(F a) { return _mm256_castps_si256(a); }
+    OMBREL_AVX2 static F AsFloat(I i) { return _mm256_castsi256_ps(i); }
+    OMBREL_AVX2 static int Bits(I mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
+    OMBREL_AVX2 static I FirstLanes(int n)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laneMasks + 8 - n));
+    }
+    OMBREL_AVX2 static I Gather(const std::uint32_t* base, I index, I mask)
+    {
+        return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base), index, mask, 4);
+    }
+    OMBREL_AVX2 static void Transpose(F c[8])
+    {
+        __m256 t0 = _mm256_unpacklo_ps(c[0], c[1]), t1 = _mm256_unpackhi_ps(c[0], c[1]);
+        __m256 t2 = _mm256_unpacklo_ps(c[2], c[3]), t3 = _mm256_unpackhi_ps(c[2], c[3]);
+        __m256 t4 = _mm256_unpacklo_ps(c[4], c[5]), t5 = _mm256_unpackhi_ps(c[4], c[5]);
+        __m256 t6 = _mm256_unpacklo_ps(c[6], c[7]), t7 = _mm256_unpackhi_ps(c[6], c[7]);
+        __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+        __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+        __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+        __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+        c[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+        c[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+        c[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+        c[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+        c[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+        c[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+        c[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+        c[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+    }
+};

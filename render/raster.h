@@ -1,0 +1,114 @@
+// render/raster.h: the rasteriser's insides, shared by the files of render/ and by the tests
+// that check its steps one by one. The programs see render/render.h only.
+#pragma once
+#include <cstdint>
+
+#include "render/render.h"
+#include "scene/scene.h"
+#include "scene/vector.h"
+
+// The row bands' shading runs in SIMD lanes on x86 only (SSE2 in every x86 build, AVX2 where
+// the processor has it). A build for any other processor compiles none of the vector code:
+// RenderLanesInUse() is 0 there and RenderFrame takes the plain path, the reference loops,
+// whatever renderPlainPath says. Another processor's lanes slot in beside the x86 ones as a
+// lane-ops type (render/lanes_x86.h shows the set) run through render/span_lanes.h.
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#define OMBREL_X86 1
+// Functions holding eight-lane code: compiled for AVX2 alone, chosen at run time, and never
+// with FMA, so that every product is rounded before its sum as in the reference loop.
+#define OMBREL_AVX2 __attribute__((target("avx2")))
+#else
+#define OMBREL_X86 0
+#endif
+
+// eye - cornerTopLeft of the moved rig, taken by DrawFaces each frame and read by the halos.
+extern Vec3 eyeFromCorner;
+
+// sCoef * s + tCoef * t + constTerm, with s the column fraction and t the row fraction.
+struct AffineTerm {
+    float sCoef, tCoef, constTerm;
+};
+
+// Everything about one face that does not change along its rows.
+struct FaceSetup {
+    Vec3 edge1, edge2;
+    Vec3 normal;
+    Vec3 lightOffset;  // light 0 - p0
+    Vec3 eyeOffset;  // eye - p0
+    float lightFactor;
+    float eyeDot;  // > 0 when the face is seen from its front
+    TexCoord texBase, texDelta1, texDelta2;
+    AffineTerm planeTerm, alphaTerm, betaTerm;
+    AffineTerm alphaLimitTerm, betaLimitTerm;
+    float invDepthStep, alphaStep, betaStep, uStep, vStep;
+};
+
+// One row's visible run of columns: x from firstColumn while float(x) < endLimit.
+struct Span {
+    float rowFraction;  // t = row / screenHeight, the row's place on the screen plane
+    float spanStart, spanEnd;
+    std::int32_t firstColumn;
+    float endLimit;
+};
+
+// The five running values of a span at its first column.
+struct SpanValues {
+    float invDepth, alphaNum, betaNum, uNum, vNum;
+};
+
+FaceSetup SetupFace(const Face& face);
+// False when row j of the face draws nothing; otherwise the span of that row.
+bool ClipFaceRow(const FaceSetup& setup, std::int32_t row, Span* span);
+SpanValues SpanStartValues(const FaceSetup& setup, const Span& span);
+// One past the last column of a span: the first x from firstColumn with float(x) >= endLimit.
+std::int32_t SpanEndColumn(const Span& span);
+void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
+// eyeFromCorner from the moved rig; the first thing either face path does.
+void TakeEyeFromCorner();
+
+// Rows are drawn in groups: the running values of a face's spans in a group's rows are
+// stepped together, one row per SIMD lane, a tile of columns at a time.
+constexpr int rowGroupSize = 8;
+constexpr int tileColumns = 64;
+constexpr int rowScratchPadding = 8;  // a whole vector may be read or rewritten past a row's end
+constexpr int tileStride = tileColumns + rowScratchPadding;
+
+// One thread's room for the row group it is drawing: each row's colour and depth from column
+// 0, and for each row the five running values of one tile, array after array.
+struct RowScratch {
+    std::uint32_t* colour[rowGroupSize];
+    float* depth[rowGroupSize];
+    float* tile;  // rowGroupSize * 5 arrays of tileStride floats
+    const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
+    int lanes;  // RenderLanesInUse() for this frame
+    void* block;  // the allocation all of the arrays above lie in
+};
+// The ring texture laid out in 32x32 tiles of 4x4 blocks, one block per cache line, so that
+// a run of pixels walking down a texture column touches as few lines and pages as one walking
+// along a texture row. The element of texture row tr and column tc:
+std::int32_t TiledTexelIndex(std::int32_t tr, std::int32_t tc);
+// Brings texture rows firstRow .. endRow - 1 (both multiples of 4) of the tiled copy up to
+// date with RingTexture, writing only the rows that differ.
+void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow);
+// DrawFaceRow for rows firstRow .. firstRow + rowCount - 1 (rowCount at most rowGroupSize),
+// held in scratch, the per-pixel work in SIMD lanes; the same bits.
+void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch);
+
+// A face's spans in the rows of one group: where each starts, how many columns it has (0 for
+// none) and its running values at its first column.
+struct GroupSpans {
+    std::int32_t first[rowGroupSize];
+    std::int32_t count[rowGroupSize];
+    SpanValues start[rowGroupSize];
+};
+
+// The five running-value arrays of one row of the tile.
+struct TileRow {
+    const float *invDepth, *alphaNum, *betaNum, *uNum, *vNum;
+};
+
+inline TileRow TileRowOf(const float* tile, int row)
+{
+    const float* base = tile + row * 5 * tileStride;
+    return {base, base + tileStride, base + 2 * tileStride, base + 3 * tileStride, base + 4 * tileStride};
+}

@@ -1,0 +1,198 @@
+// render/span_lanes.h: the row bands' shading, written once over a lane-ops type L (the set
+// render/lanes_x86.h describes): a group's running values stepped with one row per lane, then
+// the per-pixel work with one column per lane, with the reference loop's float operations in
+// its order. No include guard: a file that shades includes it once per processor target,
+// inside a namespace of that target, with OMBREL_LANES_TARGET defined as the attribute its
+// lane types need (empty for none).
+
+// Truncation of the value clamped to [0, top], where a value that is not a number gives 0,
+// as the reference loop's texel index and lit channel. Max gives its second operand when
+// either is not a number, so max(value, 0) turns it into 0; the order is deliberate.
+template <class L>
+OMBREL_LANES_TARGET typename L::I ClampTruncate(typename L::F value, float top)
+{
+    return L::Truncate(L::Min(L::Max(value, L::Splat(0.0f)), L::Splat(top)));
+}
+
+template <class L>
+OMBREL_LANES_TARGET typename L::I LitChannel(typename L::I channel, typename L::F light)
+{
+    return ClampTruncate<L>(L::Mul(L::ToFloat(channel), light), 255.0f);
+}
+
+// Where texture row tr, column tc lies in the tiled copy (TiledTexelIndex, bit for bit).
+template <class L>
+OMBREL_LANES_TARGET typename L::I TiledIndex(typename L::I tr, typename L::I tc)
+{
+    static_assert(ringTextureSize == 1024, "the tiled texel index is formed by shifts and masks");
+    using I = typename L::I;
+    I index = L::template ShiftLeft<10>(L::And(tr, L::SplatInt(0x3E0)));
+    index = L::Or(index, L::template ShiftLeft<5>(L::And(tc, L::SplatInt(0x3E0))));
+    index = L::Or(index, L::template ShiftLeft<5>(L::And(tr, L::SplatInt(0x1C))));
+    index = L::Or(index, L::template ShiftLeft<2>(L::And(tc, L::SplatInt(0x1C))));
+    index = L::Or(index, L::template ShiftLeft<2>(L::And(tr, L::SplatInt(3))));
+    return L::Or(index, L::And(tc, L::SplatInt(3)));
+}
+
+// The light at the hit points whose barycentric numerators the lanes hold, r being their
+// reciprocal depth: lightFactor over the squared distance from the light.
+template <class L>
+OMBREL_LANES_TARGET typename L::F LightAt(const FaceSetup& setup, typename L::F alphaNum, typename L::F betaNum,
+                                          typename L::F r)
+{
+    using F = typename L::F;
+    F alpha = L::Mul(alphaNum, r);
+    F beta = L::Mul(betaNum, r);
+    F dx = L::Sub(L::Add(L::Mul(alpha, L::Splat(setup.edge1.x)), L::Mul(beta, L::Splat(setup.edge2.x))),
+                  L::Splat(setup.lightOffset.x));
+    F dy = L::Sub(L::Add(L::Mul(alpha, L::Splat(setup.edge1.y)), L::Mul(beta, L::Splat(setup.edge2.y))),
+                  L::Splat(setup.lightOffset.y));
+    F dz = L::Sub(L::Add(L::Mul(alpha, L::Splat(setup.edge1.z)), L::Mul(beta, L::Splat(setup.edge2.z))),
+                  L::Splat(setup.lightOffset.z));
+    F distance = L::Add(L::Add(L::Mul(dx, dx), L::Mul(dy, dy)), L::Mul(dz, dz));
+    return L::Div(L::Splat(setup.lightFactor), distance);
+}
+
+// The colour word of lit texels. A channel byte of 0 lights to 0 whatever the light (0 times
+// it is 0 or not a number, and both clamp to 0), and equal bytes light alike: grey and
+// two-channel texels, like the ring texture's, skip the work whose result is already known.
+template <class L>
+OMBREL_LANES_TARGET typename L::I LitWord(typename L::I texel, typename L::F light)
+{
+    using I = typename L::I;
+    constexpr int allLanes = (1 << L::width) - 1;
+    const I byte = L::SplatInt(0xFF);
+    const I zero = L::SplatInt(0);
+    I greenByte = L::And(L::template ShiftRight<8>(texel), byte);
+    I blueByte = L::And(texel, byte);
+    I redByte = L::And(L::template ShiftRight<16>(texel), byte);
+    I blue = LitChannel<L>(blueByte, light);
+    I green = L::Bits(L::Equal(greenByte, blueByte)) == allLanes ? blue : LitChannel<L>(greenByte, light);
+    I lit = L::Or(L::template ShiftLeft<8>(green), blue);
+    if (L::Bits(L::Equal(redByte, zero)) != allLanes)
+        lit = L::Or(lit, L::template ShiftLeft<16>(LitChannel<L>(redByte, light)));
+    return L::Or(L::And(texel, L::SplatInt(static_cast<std::int32_t>(0xFF000000u))), lit);
+}
+
+// One row's piece of a span, at most a tile long. Two passes over its vectors: the depth test
+// and the texel fetch first, then the light for the vectors that kept an opaque texel. Each
+// pass is a short chain per vector, so the processor keeps many vectors in flight instead of
+// a few long fetch-then-light chains.
+template <class L>
+OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const TileRow& values, const std::uint32_t* texels,
+                                   std::uint32_t* colour, float* depth, std::int32_t count)
+{
+    using F = typename L::F;
+    using I = typename L::I;
+    constexpr int most = tileColumns / L::width;
+    F reciprocal[most];
+    I fetched[most];
+    I chosen[most];
+    int chosenBits[most];
+    const F one = L::Splat(1.0f);
+    const float top = static_cast<float>(ringTextureSize - 1);
+    const std::int32_t vectors = (count + L::width - 1) / L::width;
+    for (std::int32_t k = 0; k < vectors; k++) {
+        std::int32_t n = k * L::width;
+        F invDepth = L::Load(values.invDepth + n);
+        F stored = L::Load(depth + n);
+        std::int32_t left = count - n < L::width ? count - n : L::width;
+        // Not a number fails the strict test, as in the reference loop.
+        I nearer = L::And(L::Greater(invDepth, stored), L::FirstLanes(left));
+        chosenBits[k] = 0;
+        if (L::Bits(nearer) == 0)
+            continue;
+        F r = L::Div(one, invDepth);
+        I column = ClampTruncate<L>(L::Mul(L::Load(values.uNum + n), r), top);
+        I row = ClampTruncate<L>(L::Mul(L::Load(values.vNum + n), r), top);
+        I texel = L::Gather(texels, TiledIndex<L>(row, column), nearer);
+        I opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
+        reciprocal[k] = r;
+        fetched[k] = texel;
+        chosen[k] = opaque;
+        chosenBits[k] = L::Bits(opaque);
+    }
+
+    const bool unlit = setup.lightFactor == 0;
+    for (std::int32_t k = 0; k < vectors; k++) {
+        if (chosenBits[k] == 0)
+            continue;
+        std::int32_t n = k * L::width;
+        I word = unlit ? L::SplatInt(0x01000000)
+                       : LitWord<L>(fetched[k], LightAt<L>(setup, L::Load(values.alphaNum + n),
+                                                           L::Load(values.betaNum + n), reciprocal[k]));
+        // The scratch row is padded past its end, so whole vectors are rewritten, unchosen
+        // lanes with their own old values.
+        L::StoreWords(colour + n, L::Select(chosen[k], word, L::LoadWords(colour + n)));
+        L::Store(depth + n, L::AsFloat(L::Select(chosen[k], L::AsInt(L::Load(values.invDepth + n)),
+                                                 L::AsInt(L::Load(depth + n)))));
+    }
+}
+
+// The running values of width rows, one per lane, stepped tileLength times from v and stored
+// column after column into each row's arrays of the tile, a square of width by width at a time.
+template <class L>
+OMBREL_LANES_TARGET void StepTile(typename L::F v[5], const typename L::F step[5], std::int32_t tileLength,
+                                  float* tile, int firstRow)
+{
+    using F = typename L::F;
+    for (std::int32_t k = 0; k < tileLength; k += L::width) {
+        for (int value = 0; value < 5; value++) {
+            F c[L::width];
+            c[0] = v[value];
+            for (int i = 1; i < L::width; i++)
+                c[i] = L::Add(c[i - 1], step[value]);
+            v[value] = L::Add(c[L::width - 1], step[value]);
+            L::Transpose(c);
+            float* out = tile + (firstRow * 5 + value) * tileStride + k;
+            for (int r = 0; r < L::width; r++)
+                L::Store(out + r * 5 * tileStride, c[r]);
+        }
+    }
+}
+
+// Rows firstRow .. firstRow + width - 1 of the group, tile after tile.
+template <class L>
+OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const GroupSpans& group, int firstRow,
+                                       RowScratch* scratch)
+{
+    using F = typename L::F;
+    std::int32_t longest = 0;
+    for (int r = firstRow; r < firstRow + L::width; r++)
+        longest = group.count[r] > longest ? group.count[r] : longest;
+    if (longest == 0)
+        return;
+    const SpanValues* s = group.start + firstRow;
+    float lanes[5][L::width];
+    for (int r = 0; r < L::width; r++) {
+        lanes[0][r] = s[r].invDepth;
+        lanes[1][r] = s[r].alphaNum;
+        lanes[2][r] = s[r].betaNum;
+        lanes[3][r] = s[r].uNum;
+        lanes[4][r] = s[r].vNum;
+    }
+    F v[5];
+    for (int value = 0; value < 5; value++)
+        v[value] = L::Load(lanes[value]);
+    const F step[5] = {L::Splat(setup.invDepthStep), L::Splat(setup.alphaStep), L::Splat(setup.betaStep),
+                       L::Splat(setup.uStep), L::Splat(setup.vStep)};
+    for (std::int32_t n = 0; n < longest; n += tileColumns) {
+        std::int32_t tileLength = longest - n < tileColumns ? longest - n : tileColumns;
+        StepTile<L>(v, step, tileLength, scratch->tile, firstRow);
+        for (int r = firstRow; r < firstRow + L::width; r++) {
+            std::int32_t left = group.count[r] - n;
+            if (left > 0)
+                ShadeSpan<L>(setup, TileRowOf(scratch->tile, r), scratch->texels,
+                             scratch->colour[r] + group.first[r] + n, scratch->depth[r] + group.first[r] + n,
+                             left < tileColumns ? left : tileColumns);
+        }
+    }
+}
+
+template <class L>
+OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const GroupSpans& group, RowScratch* scratch)
+{
+    static_assert(rowGroupSize % L::width == 0 && tileColumns % L::width == 0, "whole vectors of rows and columns");
+    for (int firstRow = 0; firstRow < rowGroupSize; firstRow += L::width)
+        DrawGroupRows<L>(setup, group, firstRow, scratch);
+}
