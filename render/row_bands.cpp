@@ -10,9 +10,11 @@
 #include "render/raster.h"
 #include "scene/scene.h"
 
-#if OMBREL_X86
+#if OMBREL_SSE2
 #include <emmintrin.h>
+#if OMBREL_X86
 #include <immintrin.h>
+#endif
 
 namespace {
 
@@ -108,6 +110,7 @@ void StreamRow(void* to, const void* from, std::int32_t width)
         out[x] = in[x];
 }
 
+#if OMBREL_X86
 OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
 {
     const __m256 far = _mm256_set1_ps(clearDepth);
@@ -132,6 +135,7 @@ OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
     for (; x < width; x++)
         out[x] = in[x];
 }
+#endif
 
 // Texture rows of the index-th of count shares, a multiple of 4.
 std::int32_t TextureShareStart(int index, int count)
@@ -151,24 +155,26 @@ void DrawRows(int index, void* context)
     FrameRows* frame = static_cast<FrameRows*>(context);
     RowScratch* scratch = &scratches[index];
     const std::int32_t width = screenWidth;
+    void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow;
+    void (*stream)(void*, const void*, std::int32_t) = StreamRow;
+#if OMBREL_X86
+    if (scratch->lanes == 8) {
+        clear = ClearRow8;
+        stream = StreamRow8;
+    }
+#endif
     for (;;) {
         std::int32_t first = frame->nextRow.fetch_add(rowsPerChunk, std::memory_order_relaxed);
         if (first >= screenHeight)
             break;
         std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
         int rowCount = last - first;
-        bool wide = scratch->lanes == 8;
-        for (int r = 0; r < rowCount; r++) {
-            if (wide)
-                ClearRow8(scratch->colour[r], scratch->depth[r], width);
-            else
-                ClearRow(scratch->colour[r], scratch->depth[r], width);
-        }
+        for (int r = 0; r < rowCount; r++)
+            clear(scratch->colour[r], scratch->depth[r], width);
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
         for (int r = 0; r < rowCount; r++) {
             std::int64_t rowStart = static_cast<std::int64_t>(first + r) * width;
-            void (*stream)(void*, const void*, std::int32_t) = wide ? StreamRow8 : StreamRow;
             stream(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width);
             stream(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
         }

@@ -1,12 +1,13 @@
 // render/span_simd.cpp: DrawFaceRowsFast, DrawFaceRow for a group of rows at once, through
-// the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build, eight of AVX2
-// where the processor has it. Called by the row bands for every face of every row group.
+// the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build and in
+// WebAssembly, eight of AVX2 where an x86 processor has it. Called by the row bands for
+// every face of every row group.
 #include "app/app.h"
 #include "render/raster.h"
 
 int renderVectorLanes = 0;
 
-#if OMBREL_X86
+#if OMBREL_SSE2
 
 #include "render/lanes_x86.h"
 
@@ -18,15 +19,21 @@ namespace baseline {
 #undef OMBREL_LANES_TARGET
 }  // namespace baseline
 
+#if OMBREL_X86
 namespace avx2 {
 #define OMBREL_LANES_TARGET OMBREL_AVX2
 #include "render/span_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace avx2
+#endif
 
 }  // namespace
 
+#if OMBREL_X86
 int RenderLanesInUse() { return renderVectorLanes != 4 && __builtin_cpu_supports("avx2") ? 8 : 4; }
+#else
+int RenderLanesInUse() { return 4; }
+#endif
 
 void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch)
 {
@@ -53,10 +60,13 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
     }
     if (longest == 0)
         return;
-    if (scratch->lanes == 8)
+#if OMBREL_X86
+    if (scratch->lanes == 8) {
         avx2::DrawGroup<Avx2Lanes>(setup, group, scratch);
-    else
-        baseline::DrawGroup<Sse2Lanes>(setup, group, scratch);
+        return;
+    }
+#endif
+    baseline::DrawGroup<Sse2Lanes>(setup, group, scratch);
 }
 
 #else
