@@ -1,0 +1,108 @@
+// tests/web/page_test.mjs: the page in Debian's chromium, both builds (threads where the page
+// is cross-origin isolated, a single thread where it is not), compared with the frames
+// ombrel-headless draws from the same input. Run by scripts/web-tests.sh after the web and
+// linux builds.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import * as lib from './page_lib.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await lib.StartServer();
+  browser = await lib.LaunchBrowser();
+});
+after(async () => {
+  await lib.CloseBrowser(browser);
+  server.close();
+});
+
+async function SameAsHeadless(page, width, height, script, whole = false) {
+  const words = lib.HeadlessFrame(width, height, script, !whole);
+  assert.equal(lib.Differences(await lib.ReadCanvas(page), words, width, height, whole), 'none');
+}
+
+// A pass has taken what was sent once the frames have gone on by two.
+async function Settle(page) { await lib.WaitForMoreFrames(page, 2); }
+
+for (const build of [{ name: 'threads', mode: 'isolated' }, { name: 'single thread', mode: 'plain' }]) {
+  describe(`the ${build.name} build`, () => {
+    for (const [width, height] of [[640, 480], [1280, 720]]) {
+      test(`first frame at ${width}x${height} is the headless one outside the figure's corner`, async () => {
+        const page = await lib.OpenPage(browser, server, build.mode, width, height);
+        assert.equal(await page.evaluate(() => window.ombrelStats.build), build.mode === 'isolated' ? 'threads' : 'single');
+        await SameAsHeadless(page, width, height, 'frame\n');
+        assert.deepEqual(page.ombrelErrors, []);
+        await page.close();
+      });
+    }
+
+    // Each input reaches a pass of its own, as the script's frames say. The turn of 60
+    // pixels is one whose sine and cosine the WebAssembly runtime and glibc agree on; the
+    // slide is compared once the glide has come to rest (its speed decays to exactly 0).
+    test('a right-button turn, a light key and a slide give the headless frames', async () => {
+      const [width, height] = [640, 480];
+      const page = await lib.OpenPage(browser, server, build.mode, width, height);
+      const [cx, cy] = [width / 2, height / 2];
+      await page.mouse.move(cx, cy);
+      await Settle(page);
+      await page.mouse.down({ button: 'right' });
+      await Settle(page);
+      await page.mouse.move(cx + 60, cy - 20);
+      await Settle(page);
+      await page.mouse.up({ button: 'right' });
+      await Settle(page);
+      await SameAsHeadless(page, width, height, 'frame\nrdown\nframe\nmove 60 -20\nframe\nrup\nframe\n');
+
+      // Key-down and key-up in two passes: the light moves by exactly one step.
+      await page.keyboard.down('d');
+      await page.keyboard.up('d');
+      await Settle(page);
+      const lit = 'frame\nrdown\nframe\nmove 60 -20\nframe\nrup\nframe\ndown 68\nframe\nup 68\nframe\n';
+      await SameAsHeadless(page, width, height, lit);
+
+      await page.mouse.move(cx + 60 + 25, cy - 20 - 40);
+      await lib.WaitForMoreFrames(page, 320);
+      await SameAsHeadless(page, width, height, `${lit}move 25 -40\nframe 320\n`);
+      assert.deepEqual(page.ombrelErrors, []);
+      await page.close();
+    });
+  });
+}
+
+test('focus loss stops the frames and says how to go on; Escape or a click resumes them; Escape then stops', async () => {
+  const page = await lib.OpenPage(browser, server, 'plain', 320, 200);
+  await Settle(page);
+  // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await page.waitForFunction(() => window.ombrelStats.state === 'paused');
+  const stoppedAt = await lib.Frames(page);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await lib.Frames(page), stoppedAt);
+  assert.match(await page.$eval('#line', (line) => line.textContent), /Escape/);
+  await page.keyboard.press('Escape');
+  await lib.WaitForFrames(page, stoppedAt + 3);
+  assert.equal(await page.$eval('#line', (line) => line.textContent), '');
+
+  // A click is the page's other way back.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await page.waitForFunction(() => window.ombrelStats.state === 'paused');
+  const pausedAt = await lib.Frames(page);
+  await page.mouse.click(100, 100);
+  await lib.WaitForFrames(page, pausedAt + 3);
+
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
+  const endedAt = await lib.Frames(page);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await lib.Frames(page), endedAt);
+  assert.match(await page.$eval('#line', (line) => line.textContent), /stopped/);
+  await page.close();
+});
+
+test('without the font files the frame has no figure', async () => {
+  const page = await lib.OpenPage(browser, server, 'plain-nofont', 320, 200);
+  await SameAsHeadless(page, 320, 200, 'frame\n', true);
+  await page.close();
+});
