@@ -86,7 +86,10 @@ test('focus loss stops the frames and says how to go on; Escape or a click resum
   assert.equal(await page.$eval('#line', (line) => line.textContent), '');
 
   // A click is the page's other way back.
-  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await page.evaluate(() => {
+    window.dispatchEvent(new FocusEvent('focus'));
+    window.dispatchEvent(new FocusEvent('blur'));
+  });
   await page.waitForFunction(() => window.ombrelStats.state === 'paused');
   const pausedAt = await lib.Frames(page);
   await page.mouse.click(100, 100);
