@@ -56,7 +56,13 @@ struct Sse2Lanes {
     static F Div(F a, F b) { return _mm_div_ps(a, b); }
     static F Max(F a, F b) { return _mm_max_ps(a, b); }
     static F Min(F a, F b) { return _mm_min_ps(a, b); }
+    // WebAssembly's compiler emulates CVTTPS2DQ's out-of-range result lane by lane in scalar
+    // code; for the in-range values this is used on, its own truncation gives the same ints.
+#if defined(__wasm_simd128__)
+    static I Truncate(F a) { return wasm_i32x4_trunc_sat_f32x4(a); }
+#else
     static I Truncate(F a) { return _mm_cvttps_epi32(a); }
+#endif
     static F ToFloat(I i) { return _mm_cvtepi32_ps(i); }
     static I Greater(F a, F b) { return _mm_castps_si128(_mm_cmpgt_ps(a, b)); }
     static I Equal(I i, I j) { return _mm_cmpeq_epi32(i, j); }

@@ -53,7 +53,13 @@ void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
 __m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
 {
     __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(grey, channel)), alpha), _mm_cvtepi32_ps(channel));
+    // Between 0 and 255, so WebAssembly's own truncation gives CVTTPS2DQ's ints without the
+    // scalar emulation of its out-of-range result.
+#if defined(__wasm_simd128__)
+    return wasm_i32x4_trunc_sat_f32x4(moved);
+#else
     return _mm_cvttps_epi32(moved);
+#endif
 }
 #endif
 

@@ -1,0 +1,26 @@
+// tests/web/measure.mjs [WxH] [FRAMES]: the page's frame and present times in chromium, for
+// both builds, as medians over FRAMES frames (nothing is asserted; the figures are for the
+// README). Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
+import * as lib from './page_lib.mjs';
+
+const [width, height] = (process.argv[2] || '1920x1080').split('x').map(Number);
+const frames = Number(process.argv[3] || 100);
+const Median = (list) => { const s = [...list].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+const server = await lib.StartServer();
+const browser = await lib.LaunchBrowser();
+for (const mode of ['plain', 'isolated']) {
+  const page = await lib.OpenPage(browser, server, mode, width, height);
+  await lib.WaitForFrames(page, frames + 10, 600000);
+  const stats = await page.evaluate((n) => {
+    const s = window.ombrelStats;
+    return { build: s.build, threads: navigator.hardwareConcurrency, frameMs: s.frameMs.slice(-n),
+      convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
+  }, frames);
+  console.log(`${stats.build} (${stats.build === 'threads' ? stats.threads : 1} threads), ${width}x${height}: `
+    + `frame ${Median(stats.frameMs).toFixed(2)} ms, of which present ${(Median(stats.convertMs) + Median(stats.showMs)).toFixed(2)} ms `
+    + `(conversion ${Median(stats.convertMs).toFixed(2)}, copy and putImageData ${Median(stats.showMs).toFixed(2)})`);
+  await page.close();
+}
+await lib.CloseBrowser(browser);
+server.close();
