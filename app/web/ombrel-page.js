@@ -68,8 +68,11 @@
     const context = canvas.getContext('2d', { alpha: false });
     let image = null;
 
+    // ?threads=N caps the threads a frame uses, for measuring; without it, every core.
+    const threadCount = params.get('threads');
     window.Module = {
       canvas,
+      arguments: threadCount === null ? [] : ['--threads', threadCount],
       preRun: [() => {
         for (const font of fonts) {
           if (font.bytes) window.Module.FS.writeFile(font.name, font.bytes);

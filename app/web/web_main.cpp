@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/platform.h"
@@ -219,9 +220,12 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     appActive = 0;
+    // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without it.
+    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0)
+        renderThreadCount = std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 0;
     // The page sized the canvas to the screen before starting the program; taken once.
     int width = 0;
     int height = 0;

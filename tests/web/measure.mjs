@@ -1,5 +1,6 @@
-// tests/web/measure.mjs [WxH] [FRAMES]: the page's frame and present times in chromium, for
-// both builds, as medians over FRAMES frames (nothing is asserted; the figures are for the
+// tests/web/measure.mjs [WxH] [FRAMES] [THREADS...]: the page's frame and present times in
+// chromium, for the single-thread build and the threaded one (every core, or each THREADS
+// count), as medians over FRAMES frames (nothing is asserted; the figures are for the
 // README). Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
 import * as lib from './page_lib.mjs';
 
@@ -9,15 +10,20 @@ const Median = (list) => { const s = [...list].sort((a, b) => a - b); return s[M
 
 const server = await lib.StartServer();
 const browser = await lib.LaunchBrowser();
-for (const mode of ['plain', 'isolated']) {
-  const page = await lib.OpenPage(browser, server, mode, width, height);
+const counts = process.argv.slice(4).map(Number);
+const runs = [{ mode: 'plain', query: '' }, ...(counts.length ? counts : [0]).map((n) => ({
+  mode: 'isolated', query: n ? `&threads=${n}` : '', threads: n })),
+];
+for (const { mode, query, threads } of runs) {
+  const page = await lib.OpenPage(browser, server, mode, width, height, query);
   await lib.WaitForFrames(page, frames + 10, 600000);
   const stats = await page.evaluate((n) => {
     const s = window.ombrelStats;
     return { build: s.build, threads: navigator.hardwareConcurrency, frameMs: s.frameMs.slice(-n),
       convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
   }, frames);
-  console.log(`${stats.build} (${stats.build === 'threads' ? stats.threads : 1} threads), ${width}x${height}: `
+  const used = stats.build === 'threads' ? threads || stats.threads : 1;
+  console.log(`${stats.build} build, ${used} thread(s), ${width}x${height}: `
     + `frame ${Median(stats.frameMs).toFixed(2)} ms, of which present ${(Median(stats.convertMs) + Median(stats.showMs)).toFixed(2)} ms `
     + `(conversion ${Median(stats.convertMs).toFixed(2)}, copy and putImageData ${Median(stats.showMs).toFixed(2)})`);
   await page.close();

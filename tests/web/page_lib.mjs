@@ -65,14 +65,14 @@ export async function CloseBrowser(browser) {
 }
 
 // Opens the page at a fixed size, started without a click, and waits for its first frame.
-export async function OpenPage(browser, server, mode, width, height) {
+export async function OpenPage(browser, server, mode, width, height, query = '') {
   const page = await browser.newPage();
   await page.setViewport({ width: Math.max(width, 320), height: Math.max(height, 200) });
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   page.ombrelErrors = errors;
   const port = server.address().port;
-  await page.goto(`http://127.0.0.1:${port}/${mode}/?size=${width}x${height}&start`);
+  await page.goto(`http://127.0.0.1:${port}/${mode}/?size=${width}x${height}&start${query}`);
   await WaitForFrames(page, 1);
   return page;
 }
