@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/web-tests.sh: the browser page in Debian's chromium (tests/web/page_test.mjs,
-# through puppeteer-core from tests/web's lock file), the fast path's identity check built
-# for WebAssembly and run under node, the package's contents, and the difference of the
+# through puppeteer-core from tests/web's lock file), the fast path's identity check and the
+# page's key table built for WebAssembly and run under node, the package's contents, and the difference of the
 # WebAssembly runtime's sinf and cosf from glibc's. Called by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,8 +16,8 @@ cmake --build --preset web >/dev/null
 
 # This emscripten's loader fetches its .wasm by URL when node has fetch; without it, it
 # reads the file.
-echo "== web: the fast path's identity in WebAssembly (threads)"
-(cd build/web && node --no-experimental-fetch ombrel-wasm-identity.js)
+echo "== web: the fast path's identity in WebAssembly (threads), the page's key table"
+(cd build/web && node --no-experimental-fetch ombrel-wasm-tests.js)
 
 echo "== web: the C runtimes' sinf and cosf, glibc against WebAssembly"
 work=build/web-tests

@@ -3,6 +3,7 @@
 // and the main loop, one pass per timer: an active pass takes at most one event, renders a
 // frame and waits 30 ms for the next; an inactive pass waits for the next event instead.
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <cstdio>
