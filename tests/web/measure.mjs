@@ -1,6 +1,7 @@
 // tests/web/measure.mjs [WxH] [FRAMES] [THREADS...]: the page's frame and present times in
 // chromium, for the single-thread build and the threaded one (every core, or each THREADS
-// count), as medians over FRAMES frames (nothing is asserted; the figures are for the
+// count), as medians over FRAMES frames, each after the pass's 30 ms wait; then the frame
+// benchmark in chromium on 1 and each THREADS count, frames back to back (nothing is asserted; the figures are for the
 // README). Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
 import * as lib from './page_lib.mjs';
 
@@ -26,6 +27,17 @@ for (const { mode, query, threads } of runs) {
   console.log(`${stats.build} build, ${used} thread(s), ${width}x${height}: `
     + `frame ${Median(stats.frameMs).toFixed(2)} ms, of which present ${(Median(stats.convertMs) + Median(stats.showMs)).toFixed(2)} ms `
     + `(conversion ${Median(stats.convertMs).toFixed(2)}, copy and putImageData ${Median(stats.showMs).toFixed(2)})`);
+  await page.close();
+}
+for (const threads of [1, ...counts]) {
+  const page = await browser.newPage();
+  const args = ['--threads', threads, '--frames', frames, '--size', `${width}x${height}`, '--pose', 'start'];
+  await page.goto(`http://127.0.0.1:${server.address().port}/isolated/bench.html?${args.join('&')}`);
+  const pattern = new RegExp(`^${width}x${height}\\s+start\\s+(\\S+)\\s+(\\S+)`, 'm');
+  await page.waitForFunction((source) => new RegExp(source, 'm').test(document.getElementById('out').textContent),
+    { timeout: 600000, polling: 100 }, pattern.source);
+  const [, work, frame] = pattern.exec(await page.$eval('#out', (out) => out.textContent));
+  console.log(`ombrel-bench in chromium, ${threads} thread(s), ${width}x${height}: work ${work} ms, frame ${frame} ms`);
   await page.close();
 }
 await lib.CloseBrowser(browser);
