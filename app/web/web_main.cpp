@@ -224,9 +224,13 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*)
 int main(int argc, char** argv)
 {
     appActive = 0;
-    // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without it.
-    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0)
-        renderThreadCount = std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 0;
+    // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without
+    // it. No more than the cores: that many workers are all the page has (none in the
+    // single-thread build, whose one core is the page's own thread).
+    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
+        const int asked = std::atoi(argv[2]);
+        renderThreadCount = asked <= 0 ? 0 : asked < PlatformCoreCount() ? asked : PlatformCoreCount();
+    }
     // The page sized the canvas to the screen before starting the program; taken once.
     int width = 0;
     int height = 0;

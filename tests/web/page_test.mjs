@@ -71,7 +71,7 @@ for (const build of [{ name: 'threads', mode: 'isolated' }, { name: 'single thre
   });
 }
 
-test('focus loss stops the frames and says how to go on; Escape or a click resumes them; Escape then stops', async () => {
+test('focus loss (a blur, a lost pointer lock) stops the frames and says how to go on; Escape or a click resumes them; Escape then stops', async () => {
   const page = await lib.OpenPage(browser, server, 'plain', 320, 200);
   await Settle(page);
   // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
@@ -85,11 +85,11 @@ test('focus loss stops the frames and says how to go on; Escape or a click resum
   await lib.WaitForFrames(page, stoppedAt + 3);
   assert.equal(await page.$eval('#line', (line) => line.textContent), '');
 
-  // A click is the page's other way back.
-  await page.evaluate(() => {
-    window.dispatchEvent(new FocusEvent('focus'));
-    window.dispatchEvent(new FocusEvent('blur'));
-  });
+  // A click locks the pointer; losing the lock is a focus loss too, and a click goes on.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+  await page.mouse.click(100, 100);
+  await page.waitForFunction(() => document.pointerLockElement !== null);
+  await page.evaluate(() => document.exitPointerLock());
   await page.waitForFunction(() => window.ombrelStats.state === 'paused');
   const pausedAt = await lib.Frames(page);
   await page.mouse.click(100, 100);
