@@ -5,11 +5,9 @@
 # WebAssembly runtime's sinf and cosf from glibc's. Called by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
-for preset in linux web; do
-  [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset" >/dev/null
-done
+[[ -f build/linux/build.ninja ]] || cmake --preset linux >/dev/null
+cmake --preset web -DOMBREL_WERROR=ON >/dev/null
 cmake --build --preset linux --target ombrel-headless ombrel-probe >/dev/null
 cmake --build --preset web >/dev/null
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
