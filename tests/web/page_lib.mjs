@@ -52,7 +52,7 @@ export async function LaunchBrowser() {
   // Chromium's sandbox refuses to start as root; nowhere else is it given up.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
-    executablePath: process.env.OMBREL_CHROMIUM || '/usr/bin/chromium',
+    executablePath: '/usr/bin/chromium',
     headless: true, args, userDataDir, protocolTimeout: 120000,
   });
   browser.ombrelProfile = userDataDir;
