@@ -2,7 +2,7 @@
 // the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build and in
 // WebAssembly, eight of AVX2 where an x86 processor has it. Called by the row bands for
 // every face of every row group.
-#include "app/app.h"
+#include "app/display.h"
 #include "render/raster.h"
 
 int renderVectorLanes = 0;

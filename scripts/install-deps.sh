@@ -7,13 +7,14 @@
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
-build=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
-# emscripten's optimiser needs acorn, which Debian packages apart for its own node.
-web=(cmake ninja-build emscripten node-acorn)
-test=("${build[@]}" "${web[@]}" chromium libgtest-dev libgmock-dev libbenchmark-dev
+build=(build-essential cmake ninja-build libsdl2-dev libpng-dev)
+# emscripten's optimiser needs acorn, which Debian packages apart for its own node; the
+# tests built to WebAssembly compile GoogleTest from Debian's sources.
+web=(cmake ninja-build emscripten node-acorn googletest)
+test=("${build[@]}" "${web[@]}" chromium libgtest-dev libbenchmark-dev libx11-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
-      clang-14 lld-14 libclang-rt-14-dev)
+      clang-14 libclang-rt-14-dev)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;

@@ -2,8 +2,9 @@
 // are the buffers' own words, little-endian as they lie in memory on x86.
 #include <cstdio>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "text/text.h"

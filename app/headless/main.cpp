@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/input.h"
 #include "app/platform.h"
 #include "app/sdl2/key_codes.h"
 #include "app/sdl2/sdl_shell.h"

@@ -3,7 +3,7 @@
 // centre plus the relative travel folded in by the event pump, and the quit request.
 #include <cstring>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/platform.h"
 #include "app/sdl2/sdl_shell.h"
 

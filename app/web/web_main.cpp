@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/input.h"
+#include "app/memory.h"
 #include "app/platform.h"
 #include "app/web/key_codes.h"
 #include "app/web/web_shell.h"

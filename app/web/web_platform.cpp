@@ -5,7 +5,7 @@
 #include <emscripten.h>
 #include <emmintrin.h>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/platform.h"
 #include "app/web/web_shell.h"
 

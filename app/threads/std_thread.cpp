@@ -1,5 +1,6 @@
-// app/threads_std.cpp: PlatformCoreCount and PlatformRunParallel on the standard library's
-// threads, for every program built for a system other than Windows. RenderFrame calls them.
+// app/threads/std_thread.cpp: PlatformCoreCount and PlatformRunParallel on the standard
+// library's threads, for every program built for a system other than Windows, headless
+// included. RenderFrame calls them.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -1,6 +1,6 @@
-// app/win32/threads_win32.cpp: PlatformCoreCount and PlatformRunParallel on KERNEL32's own
+// app/threads/kernel32.cpp: PlatformCoreCount and PlatformRunParallel on KERNEL32's own
 // threads and events, since the Windows compilers' thread model has no std::thread. Linked
-// into every Windows program; RenderFrame calls them.
+// into every Windows program, the headless one included; RenderFrame calls them.
 #include <windows.h>
 
 #include <cstdlib>
