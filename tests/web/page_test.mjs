@@ -104,8 +104,9 @@ test('focus loss (a blur, a lost pointer lock) stops the frames and says how to 
   await page.close();
 });
 
+// An odd size, whose pixel count is no multiple of the present's four-pixel steps.
 test('without the font files the frame has no figure', async () => {
-  const page = await lib.OpenPage(browser, server, 'plain-nofont', 320, 200);
-  await SameAsHeadless(page, 320, 200, 'frame\n', true);
+  const page = await lib.OpenPage(browser, server, 'plain-nofont', 317, 201);
+  await SameAsHeadless(page, 317, 201, 'frame\n', true);
   await page.close();
 });
