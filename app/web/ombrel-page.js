@@ -35,18 +35,18 @@
   }
 
   // Full screen only when the canvas is the whole window; the pointer lock in either case.
-  // Both need a click, and the page works without them.
+  // Both need a click, and the page works without them. The lock is asked for first:
+  // entering full screen can use up the click's permission.
   function AskForScreen(fixedSize) {
-    const asked = [];
-    if (!fixedSize && !document.fullscreenElement && document.documentElement.requestFullscreen)
-      asked.push(document.documentElement.requestFullscreen().catch(() => {}));
     if (document.pointerLockElement !== canvas && canvas.requestPointerLock) {
       try {
         const locked = canvas.requestPointerLock();
         if (locked && locked.catch) locked.catch(() => {});
       } catch (error) { /* refused: the pointer's travel is read without the lock */ }
     }
-    return Promise.all(asked);
+    if (!fixedSize && !document.fullscreenElement && document.documentElement.requestFullscreen)
+      return document.documentElement.requestFullscreen().catch(() => {});
+    return Promise.resolve();
   }
 
   async function Start(fixedSize) {

@@ -71,6 +71,22 @@ for (const build of [{ name: 'threads', mode: 'isolated' }, { name: 'single thre
   });
 }
 
+test('without ?start a click starts it, full screen with the pointer locked, at the window size in device pixels', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 450, height: 250, deviceScaleFactor: 2 });
+  await page.goto(`http://127.0.0.1:${server.address().port}/isolated/`);
+  assert.match(await page.$eval('#line', (line) => line.textContent), /Click/);
+  await page.mouse.click(100, 100);
+  await lib.WaitForFrames(page, 1);
+  const shown = await page.evaluate(() => ({
+    width: document.getElementById('screen').width, height: document.getElementById('screen').height,
+    fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
+  }));
+  assert.deepEqual(shown, { width: 900, height: 500, fullScreen: true, locked: true });
+  await SameAsHeadless(page, 900, 500, 'frame\n');
+  await page.close();
+});
+
 test('focus loss (a blur, a lost pointer lock) stops the frames and says how to go on; Escape or a click resumes them; Escape then stops', async () => {
   const page = await lib.OpenPage(browser, server, 'plain', 320, 200);
   await Settle(page);
