@@ -78,13 +78,19 @@
           if (font.bytes) window.Module.FS.writeFile(font.name, font.bytes);
         }
       }],
-      // The pixels are already R, G, B, 255: one copy out of the program's memory (which
-      // ImageData cannot wrap when it is shared), no per-pixel work here.
+      // The pixels are already R, G, B, 255, so no per-pixel work is done here. ImageData
+      // wraps the program's memory where it can; shared memory it cannot, and the threaded
+      // build's frame is copied out in one piece.
       ombrelShowFrame(heap, pointer, width, height, convertMs) {
         const start = performance.now();
-        if (image === null) image = context.createImageData(width, height);
-        image.data.set(heap.subarray(pointer, pointer + width * height * 4));
-        context.putImageData(image, 0, 0);
+        const bytes = width * height * 4;
+        if (typeof SharedArrayBuffer !== 'undefined' && heap.buffer instanceof SharedArrayBuffer) {
+          if (image === null) image = context.createImageData(width, height);
+          image.data.set(heap.subarray(pointer, pointer + bytes));
+          context.putImageData(image, 0, 0);
+        } else {
+          context.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, pointer, bytes), width, height), 0, 0);
+        }
         Keep(window.ombrelStats.convertMs, convertMs);
         Keep(window.ombrelStats.showMs, performance.now() - start);
         window.ombrelFrames++;
