@@ -18,9 +18,10 @@ after(async () => {
   server.close();
 });
 
-async function SameAsHeadless(page, width, height, script, whole = false) {
-  const words = lib.HeadlessFrame(width, height, script, !whole);
-  assert.equal(lib.Differences(await lib.ReadCanvas(page), words, width, height, whole), 'none');
+// Without the font neither draws a figure, so the whole frame is compared.
+async function SameAsHeadless(page, width, height, script, withoutFont = false) {
+  const words = lib.HeadlessFrame(width, height, script, !withoutFont);
+  assert.equal(lib.Differences(await lib.ReadCanvas(page), words, width, height, withoutFont), 'none');
 }
 
 // A pass has taken what was sent once the frames have gone on by two.
