@@ -1,9 +1,12 @@
 // app/threads/std_thread.cpp: PlatformCoreCount and PlatformRunParallel on the standard
 // library's threads, for every program built for a system other than Windows, headless
 // included. RenderFrame calls them.
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,6 +27,7 @@ struct WorkerPool {
     void (*job)(int, void*) = nullptr;
     void* context = nullptr;
     std::vector<std::thread> workers;
+    bool full = false;  // a worker could not be made: no more are tried
 };
 
 // Never destroyed: the idle workers are still blocked when the process exits, and a
@@ -55,6 +59,16 @@ void WorkerLoop(int index, std::uint64_t seen)
 
 int PlatformCoreCount()
 {
+    // The processors the process may run on, not those the machine has: under taskset or a
+    // container's CPU set, threads beyond the mask only queue behind each other. The mask is
+    // Linux's; elsewhere (a browser's WebAssembly) the count is all there is.
+#if defined(__linux__)
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) > 0)
+        return CPU_COUNT(&mask);
+#endif
+    // A machine with more processors than the mask has bits refuses it; count them all.
     unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
@@ -66,21 +80,35 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
             job(0, context);
         return;
     }
+    int onWorkers;
     {
         std::lock_guard<std::mutex> lock(pool->mutex);
         // Worker i runs job i + 1; a new worker starts out having seen this generation.
-        while (static_cast<int>(pool->workers.size()) < count - 1) {
+        while (!pool->full && static_cast<int>(pool->workers.size()) < count - 1) {
             int index = static_cast<int>(pool->workers.size()) + 1;
-            pool->workers.emplace_back(WorkerLoop, index, pool->generation);
+            try {
+                pool->workers.reserve(pool->workers.size() + 1);
+                pool->workers.emplace_back(WorkerLoop, index, pool->generation);
+            } catch (const std::exception&) {
+                pool->full = true;  // out of threads or memory
+            }
         }
-        pool->count = count;
-        pool->running = count - 1;
+        onWorkers = static_cast<int>(pool->workers.size()) < count - 1 ? static_cast<int>(pool->workers.size())
+                                                                        : count - 1;
+        pool->count = onWorkers + 1;
+        pool->running = onWorkers;
         pool->job = job;
         pool->context = context;
         pool->generation++;
     }
-    pool->wake.notify_all();
-    job(0, context);
+    if (onWorkers > 0)
+        pool->wake.notify_all();
+    // The jobs of workers that could not be made run here, one after another: a job never
+    // waits for another, so the results are the same.
+    for (int index = 0; index < count; index++) {
+        if (index == 0 || index > onWorkers)
+            job(index, context);
+    }
     std::unique_lock<std::mutex> lock(pool->mutex);
     pool->finished.wait(lock, [] { return pool->running == 0; });
 }

@@ -262,6 +262,12 @@ int main(int argc, char** argv)
     appActive = 1;
     PlatformShowCursor(false);
     BuildScene();
+    // The workers and every block the frames need, made now: the page's main thread cannot
+    // wait for a worker that a frame would start.
+    if (!PrepareFrames()) {
+        PageFail("not enough memory to draw frames of this size");
+        return 1;
+    }
 
     // main returns and the page's event loop runs the passes; the runtime stays alive.
     PageShowState(1, 0);

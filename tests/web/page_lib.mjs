@@ -100,13 +100,20 @@ export async function ReadCanvas(page) {
   return Buffer.from(text, 'base64');
 }
 
-// The colour words ombrel-headless draws at a size from a script, run from a folder with the
-// font files (the build directory) or without them.
+// The colour words ombrel-headless draws at a size from a script, run from the build
+// directory, where the font files are, or without them: then a copy of the tool runs from a
+// folder of its own, since it also looks for the font beside itself.
 export function HeadlessFrame(width, height, script, withFont = true) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-headless-'));
   try {
     fs.writeFileSync(path.join(work, 'script.txt'), script);
-    const result = spawnSync(headless, ['--size', `${width}x${height}`, '--raw', path.join(work, 'frame'),
+    let tool = headless;
+    if (!withFont) {
+      tool = path.join(work, 'ombrel-headless');
+      fs.copyFileSync(headless, tool);
+      fs.chmodSync(tool, 0o755);
+    }
+    const result = spawnSync(tool, ['--size', `${width}x${height}`, '--raw', path.join(work, 'frame'),
       path.join(work, 'script.txt')], { cwd: withFont ? path.dirname(headless) : work, encoding: 'utf8' });
     if (result.status !== 0) throw new Error(`ombrel-headless failed: ${result.stderr}`);
     return fs.readFileSync(path.join(work, 'frame.colour'));

@@ -25,10 +25,11 @@ start_xvfb() {
   unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 }
 
-# start_ombrel: the program from the build directory (where the font files are); sets
-# ombrelWindow once its window exists and has the keyboard focus.
+# start_ombrel [ARGS...]: the program ($OMBREL_PROGRAM, or the one in the build directory,
+# where the font files are), started from the build directory or from $OMBREL_CWD, with
+# ARGS; sets ombrelWindow once its window exists and has the keyboard focus.
 start_ombrel() {
-  (cd "$BUILD" && exec ./ombrel) >"$WORK/ombrel.log" 2>&1 &
+  (cd "${OMBREL_CWD:-$BUILD}" && exec "${OMBREL_PROGRAM:-$BUILD/ombrel}" "$@") >"$WORK/ombrel.log" 2>&1 &
   ombrelPid=$!
   local i
   ombrelWindow=""
