@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/dumps.h"
+#include "app/session/dumps.h"
 #include "app/headless/headless.h"
 
 namespace {

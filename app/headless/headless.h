@@ -59,7 +59,7 @@ bool CommitDumps(std::vector<Dump>* dumps, std::string* error);
 void DiscardDumps(std::vector<Dump>* dumps);
 
 // The PNG dump, written to an open file; false when a write fails. The raw and state dumps
-// are app/dumps.h's, which every program shares.
+// are app/session/dumps.h's, which every program shares.
 bool PngSupported(std::string* error);  // false, with the reason, in a build without PNG
 bool WritePngDump(std::FILE* file);
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/display.h"
-#include "app/dumps.h"
-#include "app/font_search.h"
+#include "app/session/dumps.h"
+#include "app/session/font_search.h"
 #include "app/headless/headless.h"
 #include "app/input.h"
 #include "app/memory.h"

@@ -1,6 +1,6 @@
 // app/dumps.cpp: the raw and state dumps of a finished run, for ombrel-headless and the Linux
 // program's --raw and --state. Raw dumps are the buffers' own words, little-endian on x86.
-#include "app/dumps.h"
+#include "app/session/dumps.h"
 
 #include <cstdio>
 

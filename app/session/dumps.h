@@ -1,4 +1,4 @@
-// app/dumps.h: the raw and state dumps of a finished run, written by ombrel-headless after its
+// app/session/dumps.h: the raw and state dumps of a finished run, written by ombrel-headless after its
 // script and by the Linux program when it ends, in one format so the two can be compared.
 #pragma once
 #include <cstdio>
