@@ -127,3 +127,19 @@ test('without the font files the frame has no figure', async () => {
   await SameAsHeadless(page, 317, 201, 'frame\n', true);
   await page.close();
 });
+
+test('a size that cannot be used is refused with a line saying why', async () => {
+  const cases = [
+    { name: 'not WxH', query: '?size=640x&start', line: /not WxH/ },
+    { name: 'a zero side', query: '?size=0x480&start', line: /not WxH/ },
+    { name: 'more pixels than the frame buffers can hold', query: '?size=40000x40000&start', line: /not enough memory/ },
+  ];
+  const page = await browser.newPage();
+  for (const c of cases) {
+    await page.goto(`http://127.0.0.1:${server.address().port}/plain/${c.query}`);
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('line').textContent),
+      { timeout: 30000 }, c.line.source);
+    assert.equal(await lib.Frames(page), 0, c.name);
+  }
+  await page.close();
+});
