@@ -1,6 +1,7 @@
 // render/render.h: the frame driver and the few settings the programs set. The frame
-// buffers it draws into are in app/display.h; the rasteriser's insides in render/raster.h.
+// buffers are app/display.h's; the rasteriser's insides are in render/raster.h.
 #pragma once
+#include <cstdint>
 
 // One frame: the light keys, the rig, the faces, the halos, the frame rate, the present.
 void RenderFrame();

@@ -11,10 +11,12 @@
 #include "render/raster.h"
 #include "scene/scene.h"
 
-#if OMBREL_X86 || OMBREL_NEON
-#if OMBREL_X86
+#if OMBREL_SSE2 || OMBREL_NEON
+#if OMBREL_SSE2
 #include <emmintrin.h>
+#if OMBREL_X86
 #include <immintrin.h>
+#endif
 #else
 #include <arm_neon.h>
 #endif
@@ -135,7 +137,7 @@ bool MakeTiledTexels()
 
 void NoJob(int, void*) {}
 
-#if OMBREL_X86
+#if OMBREL_SSE2
 // The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
 void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
 {
@@ -166,6 +168,7 @@ void StreamRow(void* to, const void* from, std::int32_t width)
 // Streaming stores are weakly ordered: out before the caller is told the job is done.
 void FinishStreams() { _mm_sfence(); }
 
+#if OMBREL_X86
 OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
 {
     const __m256 far = _mm256_set1_ps(clearDepth);
@@ -190,6 +193,7 @@ OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
     for (; x < width; x++)
         out[x] = in[x];
 }
+#endif
 
 #else
 // The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
@@ -210,11 +214,6 @@ void StreamRow(void* to, const void* from, std::int32_t width)
 
 // Ordinary stores, which the pool's hand-back to the caller already orders.
 void FinishStreams() {}
-
-// NEON is never more than four lanes wide (RenderLanesInUse), so these are never called.
-void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width) { ClearRow(colour, depth, width); }
-void StreamRow8(void* to, const void* from, std::int32_t width) { StreamRow(to, from, width); }
-
 #endif
 
 // Texture rows of the index-th of count shares, a multiple of 4.
@@ -235,24 +234,26 @@ void DrawRows(int index, void* context)
     FrameRows* frame = static_cast<FrameRows*>(context);
     RowScratch* scratch = &scratches[index];
     const std::int32_t width = screenWidth;
+    void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow;
+    void (*stream)(void*, const void*, std::int32_t) = StreamRow;
+#if OMBREL_X86
+    if (scratch->lanes == 8) {
+        clear = ClearRow8;
+        stream = StreamRow8;
+    }
+#endif
     for (;;) {
         std::int32_t first = frame->nextRow.fetch_add(rowsPerChunk, std::memory_order_relaxed);
         if (first >= screenHeight)
             break;
         std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
         int rowCount = last - first;
-        bool wide = scratch->lanes == 8;
-        for (int r = 0; r < rowCount; r++) {
-            if (wide)
-                ClearRow8(scratch->colour[r], scratch->depth[r], width);
-            else
-                ClearRow(scratch->colour[r], scratch->depth[r], width);
-        }
+        for (int r = 0; r < rowCount; r++)
+            clear(scratch->colour[r], scratch->depth[r], width);
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
         for (int r = 0; r < rowCount; r++) {
             std::int64_t rowStart = static_cast<std::int64_t>(first + r) * width;
-            void (*stream)(void*, const void*, std::int32_t) = wide ? StreamRow8 : StreamRow;
             stream(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width);
             stream(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
         }
@@ -323,24 +324,14 @@ bool PrepareFrames()
 #else
 
 // No SIMD shading in this build (render/raster.h): the reference loops, which the bands
-// would give the bits of anyway, and no blocks to make for them.
+// would give the bits of anyway.
 void ClearAndDrawFaces()
 {
     ClearFrameBuffers();
     DrawFaces();
 }
 
-namespace {
-
-void NoJob(int, void*) {}
-
-}  // namespace
-
-bool PrepareFrames()
-{
-    // The halos still share large boxes among the threads: make the workers now.
-    PlatformRunParallel(RenderThreadsInUse(), NoJob, nullptr);
-    return true;
-}
+// The reference loops need no blocks and no workers.
+bool PrepareFrames() { return true; }
 
 #endif

@@ -1,18 +1,21 @@
 // render/span_simd.cpp: DrawFaceRowsFast, DrawFaceRow for a group of rows at once, through
-// the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build, eight of AVX2
-// where the processor has it, four of NEON on 64-bit ARM. Called by the row bands for every
-// face of every row group.
+// the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build and in
+// WebAssembly, eight of AVX2 where an x86 processor has it, four of NEON on 64-bit ARM.
+// Called by the row bands for every face of every row group.
 #include "app/display.h"
 #include "render/raster.h"
 
 int renderVectorLanes = 0;
 
-#if OMBREL_X86 || OMBREL_NEON
+#if OMBREL_SSE2 || OMBREL_NEON
 
-#if OMBREL_X86
+// The four-lane type of the processor built for.
+#if OMBREL_SSE2
 #include "render/lanes_x86.h"
+using FourLanes = Sse2Lanes;
 #else
 #include "render/lanes_neon.h"
+using FourLanes = NeonLanes;
 #endif
 
 namespace {
@@ -36,7 +39,6 @@ namespace avx2 {
 #if OMBREL_X86
 int RenderLanesInUse() { return renderVectorLanes != 4 && __builtin_cpu_supports("avx2") ? 8 : 4; }
 #else
-// NEON is four lanes wide, with nothing wider to choose.
 int RenderLanesInUse() { return 4; }
 #endif
 
@@ -66,13 +68,12 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
     if (longest == 0)
         return;
 #if OMBREL_X86
-    if (scratch->lanes == 8)
+    if (scratch->lanes == 8) {
         avx2::DrawGroup<Avx2Lanes>(setup, group, scratch);
-    else
-        baseline::DrawGroup<Sse2Lanes>(setup, group, scratch);
-#else
-    baseline::DrawGroup<NeonLanes>(setup, group, scratch);
+        return;
+    }
 #endif
+    baseline::DrawGroup<FourLanes>(setup, group, scratch);
 }
 
 #else

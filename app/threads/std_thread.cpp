@@ -60,11 +60,14 @@ void WorkerLoop(int index, std::uint64_t seen)
 int PlatformCoreCount()
 {
     // The processors the process may run on, not those the machine has: under taskset or a
-    // container's CPU set, threads beyond the mask only queue behind each other.
+    // container's CPU set, threads beyond the mask only queue behind each other. The mask is
+    // Linux's; elsewhere (a browser's WebAssembly) the count is all there is.
+#if defined(__linux__)
     cpu_set_t mask;
     CPU_ZERO(&mask);
     if (sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) > 0)
         return CPU_COUNT(&mask);
+#endif
     // A machine with more processors than the mask has bits refuses it; count them all.
     unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
