@@ -14,7 +14,7 @@
 
 #include "render/raster.h"
 
-#if OMBREL_X86
+#if OMBREL_SSE2
 #include "render/lanes_x86.h"
 using Lanes = Sse2Lanes;
 #elif OMBREL_NEON
@@ -22,7 +22,7 @@ using Lanes = Sse2Lanes;
 using Lanes = NeonLanes;
 #endif
 
-#if OMBREL_X86 || OMBREL_NEON
+#if OMBREL_SSE2 || OMBREL_NEON
 
 namespace {
 
