@@ -151,11 +151,43 @@ OMBREL_LANES_TARGET void StepTile(typename L::F v[5], const typename L::F step[5
     }
 }
 
-// Rows firstRow .. firstRow + width - 1 of the group, tile after tile.
+// True when no column of a row's piece of a tile can pass the strict depth test: every
+// running invDepth of the piece, from start on by count - 1 adds of step, is at most the least
+// depth stored under it. The running values are serial sums, each add rounded by at most half
+// an ulp of its result, so after k < 64 adds a value is within 64 * 2^-24 * (|start| + 64 |step|)
+// of start + k * step; the bound takes twice that (the double arithmetic's own rounding is far
+// below it). Not a number or an infinity in start or step never counts as hidden. The least
+// depth is taken over whole vectors from the piece's first column, the padding and the rest of
+// the row included: those are numbers too, and a smaller least depth only makes the test
+// stricter.
+template <class L>
+OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count, const float* depth)
+{
+    using F = typename L::F;
+    F least = L::Load(depth);
+    for (std::int32_t n = L::width; n < count; n += L::width)
+        least = L::Min(least, L::Load(depth + n));
+    float lanes[L::width];
+    L::Store(lanes, least);
+    double stored = lanes[0];
+    for (int i = 1; i < L::width; i++)
+        stored = lanes[i] < stored ? lanes[i] : stored;
+    double first = start;
+    double last = first + static_cast<double>(count - 1) * step;
+    double highest = first > last ? first : last;
+    double margin = ((first < 0 ? -first : first) + 64.0 * (step < 0 ? -step : step)) * 0x1p-17;
+    return highest + margin <= stored;
+}
+
+// Rows firstRow .. firstRow + width - 1 of the group, tile after tile. A tile where no row
+// can show anything is neither stepped into the tile arrays nor shaded: its running values
+// are only advanced, by the same adds, so the next tile starts from the same bits; and where
+// that tile was the last one, the rows are left.
 template <class L>
 OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const GroupSpans& group, int firstRow,
                                        RowScratch* scratch)
 {
+    static_assert(tileColumns <= 64, "the hidden-piece bound counts at most 64 adds");
     using F = typename L::F;
     std::int32_t longest = 0;
     for (int r = firstRow; r < firstRow + L::width; r++)
@@ -178,10 +210,28 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const GroupSpans&
                        L::Splat(setup.uStep), L::Splat(setup.vStep)};
     for (std::int32_t n = 0; n < longest; n += tileColumns) {
         std::int32_t tileLength = longest - n < tileColumns ? longest - n : tileColumns;
+        float invDepth[L::width];
+        L::Store(invDepth, v[0]);
+        int showing = 0;
+        for (int r = firstRow; r < firstRow + L::width; r++) {
+            std::int32_t left = group.count[r] - n;
+            if (left > 0
+                && !PieceHidden<L>(invDepth[r - firstRow], setup.invDepthStep, left < tileColumns ? left : tileColumns,
+                                   scratch->depth[r] + group.first[r] + n))
+                showing |= 1 << (r - firstRow);
+        }
+        if (showing == 0) {
+            if (n + tileColumns >= longest)
+                return;
+            for (std::int32_t k = 0; k < tileLength; k++)
+                for (int value = 0; value < 5; value++)
+                    v[value] = L::Add(v[value], step[value]);
+            continue;
+        }
         StepTile<L>(v, step, tileLength, scratch->tile, firstRow);
         for (int r = firstRow; r < firstRow + L::width; r++) {
             std::int32_t left = group.count[r] - n;
-            if (left > 0)
+            if ((showing >> (r - firstRow) & 1) != 0)
                 ShadeSpan<L>(setup, TileRowOf(scratch->tile, r), scratch->texels,
                              scratch->colour[r] + group.first[r] + n, scratch->depth[r] + group.first[r] + n,
                              left < tileColumns ? left : tileColumns);
