@@ -298,26 +298,42 @@ struct WallsCase {
     std::int32_t width, height;
     std::vector<std::int32_t> holeColumns;
     Vec3 far0, far1, far2;  // the far wall's corner and its two neighbours
+    Light light;
 };
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr Light lamp = {0.3f, 1.2f, 0.1f, 1.5f};
 
 const WallsCase wallsCases[] = {
     {"far wall hidden everywhere: every tile stepped past, every row left", 300, 19, {}, {-3, 3, -3}, {3, 3, -3},
-     {-3, 3, 3}},
+     {-3, 3, 3}, lamp},
     {"holes on both sides of tile borders", 260, 11, {0, 63, 64, 127, 128, 191, 192, 255, 259},
-     {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}},
-    {"a hole in the last tile only", 200, 9, {197}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}},
+     {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, lamp},
+    {"a hole in the last tile only", 200, 9, {197}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, lamp},
     // Tilted: behind the near wall at the left, in front of it from column 100, 128 or 127 on.
     {"far wall crossing the near one inside a tile", 256, 13, {}, {-3, 2.5125f, -3}, {3, 1.3125f, -3},
-     {-3, 2.5125f, 3}},
-    {"far wall crossing it at a tile border", 256, 13, {}, {-3, 2.5f, -3}, {3, 1.5f, -3}, {-3, 2.5f, 3}},
+     {-3, 2.5125f, 3}, lamp},
+    {"far wall crossing it at a tile border", 256, 13, {}, {-3, 2.5f, -3}, {3, 1.5f, -3}, {-3, 2.5f, 3}, lamp},
     {"far wall in front from a tile's last column on", 256, 13, {}, {-3, 2.596f, -3}, {3, 1.396f, -3},
-     {-3, 2.596f, 3}},
+     {-3, 2.596f, 3}, lamp},
     // The near wall's plane through other corners: its running values round differently, so
     // columns pass or fail the strict test by rounding alone.
     {"the same plane through other corners", 333, 10, {5}, {-2.7f, 2, -3.1f}, {3.3f, 2, -3.1f},
-     {-2.7f, 2, 2.9f}},
-    {"a hair behind", 200, 9, {}, {-2, 2.000001f, -2}, {2, 2.000001f, -2}, {-2, 2.000001f, 2}},
-    {"a hair in front", 200, 9, {}, {-2, 1.999999f, -2}, {2, 1.999999f, -2}, {-2, 1.999999f, 2}},
+     {-2.7f, 2, 2.9f}, lamp},
+    {"a hair behind", 200, 9, {}, {-2, 2.000001f, -2}, {2, 2.000001f, -2}, {-2, 2.000001f, 2}, lamp},
+    {"a hair in front", 200, 9, {}, {-2, 1.999999f, -2}, {2, 1.999999f, -2}, {-2, 1.999999f, 2}, lamp},
+    // The near wall's edges lie along the axes, the tilted far wall's do not; the light's
+    // offset and factor, not finite, reach both forms of the light.
+    {"light infinitely far", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {inf, 1, 0, 1}},
+    {"light at no number", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, nan, 0, 1}},
+    {"light of infinite power", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, 1, 0, inf}},
+    // In front, its first edge along z: the z square is alpha's, added last.
+    {"a wall whose first edge runs along z", 400, 40, {}, {-3, 1.5f, 3}, {-3, 1.5f, -3}, {3, 1.5f, 3},
+     {0.3f, 0.2f, 0.1f, 0.2f}},
+    // So near the eye that invDepth and the numerators of alpha and beta are not finite.
+    {"a wall at the eye", 130, 9, {}, {-2, 1e-39f, -2}, {2, 1e-39f, -2}, {-2, 1e-39f, 2}, lamp},
+    {"light on the near wall", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, 2, 0, 1}},
 };
 
 TEST(FastPathHiddenTiles, WallBehindWall)
@@ -335,7 +351,7 @@ TEST(FastPathHiddenTiles, WallBehindWall)
         std::int32_t t2 = hand.AddTexCoord(0.5f, 0.5f + w);
         hand.AddFace({hand.AddVertex({-2, 2, -2}), hand.AddVertex({2, 2, -2}), hand.AddVertex({-2, 2, 2}), t0, t1, t2});
         hand.AddFace({hand.AddVertex(c.far0), hand.AddVertex(c.far1), hand.AddVertex(c.far2), t0, t1, t2});
-        hand.AddLight({0.3f, 1.2f, 0.1f, 1.5f});
+        hand.AddLight(c.light);
 
         ClearFrameBuffers();
         DrawFaces();
