@@ -1,6 +1,7 @@
 // app/threads_std.cpp: PlatformCoreCount and PlatformRunParallel on the standard library's
 // threads, for every program built for a system other than Windows. RenderFrame calls them.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -11,19 +12,52 @@
 
 namespace {
 
-// Workers wait for the generation to change, run their job if their index is below the
-// call's count, and the last one to finish wakes the caller.
+// A worker, and the caller, spin this long for the next call or the last job before they
+// sleep: waking a sleeping thread costs tens of microseconds, as much as a tenth of a frame
+// on every core, and frames come back to back.
+constexpr auto spinTime = std::chrono::microseconds(200);
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() or spinTime has passed; true when done().
+template <typename Done>
+bool SpinFor(Done done)
+{
+    auto until = std::chrono::steady_clock::now() + spinTime;
+    for (;;) {
+        for (int i = 0; i < 64; i++) {
+            if (done())
+                return true;
+            Relax();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
+// A call is published as one word, its generation above and its count in the low 16 bits,
+// so a worker reads which call it is and whether it takes part at once. job and context are
+// written before that word and read only by the workers that take part, which all finish
+// before the next call writes them. The mutex and the condition variables are for threads
+// that stopped spinning and sleep.
 struct WorkerPool {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
-    std::uint64_t generation = 0;
-    int count = 0;
-    int running = 0;  // workers of this call still in their job
+    std::atomic<std::uint64_t> call{0};
+    std::atomic<int> running{0};  // workers of this call still in their job
     void (*job)(int, void*) = nullptr;
     void* context = nullptr;
     std::vector<std::thread> workers;
 };
+
+constexpr std::uint64_t countBits = 16;
+constexpr std::uint64_t countMask = (std::uint64_t{1} << countBits) - 1;
 
 // Never destroyed: the idle workers are still blocked when the process exits, and a
 // destroyed std::thread that can still be joined would end the program.
@@ -32,21 +66,20 @@ WorkerPool* pool = new WorkerPool;
 void WorkerLoop(int index, std::uint64_t seen)
 {
     for (;;) {
-        void (*job)(int, void*);
-        void* context;
-        {
+        std::uint64_t call;
+        auto moved = [&] { return (call = pool->call.load(std::memory_order_acquire)) >> countBits != seen; };
+        if (!SpinFor(moved)) {
             std::unique_lock<std::mutex> lock(pool->mutex);
-            pool->wake.wait(lock, [&] { return pool->generation != seen; });
-            seen = pool->generation;
-            if (index >= pool->count)
-                continue;
-            job = pool->job;
-            context = pool->context;
+            pool->wake.wait(lock, moved);
         }
-        job(index, context);
-        std::lock_guard<std::mutex> lock(pool->mutex);
-        if (--pool->running == 0)
+        seen = call >> countBits;
+        if (index >= static_cast<int>(call & countMask))
+            continue;
+        pool->job(index, pool->context);
+        if (pool->running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(pool->mutex);
             pool->finished.notify_one();
+        }
     }
 }
 
@@ -65,21 +98,26 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
             job(0, context);
         return;
     }
+    if (count > static_cast<int>(countMask))
+        count = static_cast<int>(countMask);
     {
         std::lock_guard<std::mutex> lock(pool->mutex);
+        std::uint64_t generation = pool->call.load(std::memory_order_relaxed) >> countBits;
         // Worker i runs job i + 1; a new worker starts out having seen this generation.
         while (static_cast<int>(pool->workers.size()) < count - 1) {
             int index = static_cast<int>(pool->workers.size()) + 1;
-            pool->workers.emplace_back(WorkerLoop, index, pool->generation);
+            pool->workers.emplace_back(WorkerLoop, index, generation);
         }
-        pool->count = count;
-        pool->running = count - 1;
         pool->job = job;
         pool->context = context;
-        pool->generation++;
+        pool->running.store(count - 1, std::memory_order_relaxed);
+        pool->call.store((generation + 1) << countBits | static_cast<std::uint64_t>(count), std::memory_order_release);
     }
     pool->wake.notify_all();
     job(0, context);
-    std::unique_lock<std::mutex> lock(pool->mutex);
-    pool->finished.wait(lock, [] { return pool->running == 0; });
+    auto done = [] { return pool->running.load(std::memory_order_acquire) == 0; };
+    if (!SpinFor(done)) {
+        std::unique_lock<std::mutex> lock(pool->mutex);
+        pool->finished.wait(lock, done);
+    }
 }
