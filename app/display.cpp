@@ -1,16 +1,16 @@
-// app/display.cpp: the display variables and the frame buffers sized to the screen. Each
-// platform's start-up calls SetUpDisplay once with the screen size it took.
+// app/display.cpp: the display variables and the frame buffers sized to the screen, their one
+// owner. Each platform's start-up calls SetUpDisplay once with the screen size it took.
 #include <cstdlib>
 
-#include "app/app.h"
-#include "render/render.h"
-#include "scene/scene.h"
+#include "app/display.h"
+#include "app/memory.h"
 
 std::int32_t screenWidth;
 std::int32_t screenHeight;
 std::int32_t centreX;
 std::int32_t centreY;
 std::int32_t pixelCount;
+FrameBuffers frameBuffers;
 
 bool SetUpDisplay(std::int32_t width, std::int32_t height)
 {

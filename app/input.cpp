@@ -1,6 +1,7 @@
 // app/input.cpp: the input rules. Every platform turns its native events into these calls,
 // one per event, so the Escape rule, the mouse steps and focus loss exist once.
-#include "app/app.h"
+#include "app/display.h"
+#include "app/input.h"
 #include "app/platform.h"
 
 std::int32_t KeyTable[keyTableSize];

@@ -1,7 +1,12 @@
-// app/platform.h: what the portable program asks of the machine it runs on.
-// Exactly one of app/win32, app/sdl2, app/headless is linked in. No platform types here.
+// app/platform.h: what the portable program asks of the machine it runs on, in two groups.
+// The shell's services come from the program's own folder: exactly one of app/win32,
+// app/sdl2, app/headless is linked in. The threads come from the system's file of
+// app/threads, chosen by the system built for, so the Windows headless program has
+// KERNEL32's and the Linux one std::thread. No platform types here.
 #pragma once
 #include <cstdint>
+
+// The shell's services, one file per program.
 
 // Called by the frame meter at the start and end of a frame's work. Milliseconds, wraps
 // at 2^32. Headless: the virtual clock, which moves only as the script says.
@@ -25,6 +30,8 @@ void PlatformReadCursor(int* x, int* y);
 void PlatformCentreCursor();
 // Asks the main loop to end after its current pass, with result 0.
 void PlatformPostQuit();
+
+// The threads, one file per system.
 
 // The processors this process can run on, at least 1. Read by RenderFrame when the thread
 // count is left to the machine.

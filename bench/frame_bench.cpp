@@ -1,7 +1,6 @@
 // bench/frame_bench.cpp: ombrel-bench, the real start-up and frame steps of the headless
 // platform at named poses and screen sizes, reporting the median time of each step.
 #include <algorithm>
-#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "app/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -68,14 +68,6 @@ bool ParseCount(const char* text, long low, long high, long* value)
     return true;
 }
 
-void TurnRig(std::int32_t axisTip, const std::int32_t* slots, int slotCount, float angle)
-{
-    Vec3 eye = VertexPosition(scene.rigPool.records[0].eye);
-    Vec3 axis = Sub(VertexPosition(axisTip), eye);
-    for (int i = 0; i < slotCount; i++)
-        RotateAboutAxis(slots[i], axis, eye, std::cos(angle), std::sin(angle));
-}
-
 // A fresh scene, then the rig moved rigidly and turned as the mouse would turn it.
 void PlacePose(const Pose& pose)
 {
@@ -86,13 +78,7 @@ void PlacePose(const Pose& pose)
                                 rig.upTip, rig.forwardTip, rig.rightTip};
     for (std::int32_t slot : all)
         SetVertexPosition(slot, Add(VertexPosition(slot), pose.eyeOffset));
-    const std::int32_t yawed[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft, rig.forwardTip,
-                                  rig.rightTip};
-    const std::int32_t pitched[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft, rig.forwardTip};
-    if (pose.yaw != 0)
-        TurnRig(rig.upTip, yawed, 5, pose.yaw);
-    if (pose.pitch != 0)
-        TurnRig(rig.rightTip, pitched, 4, pose.pitch);
+    TurnViewRig(pose.yaw, pose.pitch);
     if (pose.movesLight)
         scene.lightPool.records[0] = pose.light;
 }

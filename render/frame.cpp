@@ -1,12 +1,11 @@
 // render/frame.cpp: RenderFrame, the fixed order of one frame's steps, and the frame
 // buffers' clear and present. Called once per active pass by every platform's main loop.
-#include "app/app.h"
+#include "app/display.h"
 #include "app/platform.h"
 #include "render/raster.h"
 #include "text/text.h"
 #include "view/view.h"
 
-FrameBuffers frameBuffers;
 int renderThreadCount = 0;
 bool renderPlainPath = false;
 

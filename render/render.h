@@ -1,14 +1,6 @@
-// render/render.h: the frame buffers, the frame driver and the few settings the programs
-// set. Buffers are made once at start-up, written by each frame's drawing steps, read by
-// the present and the dumps. The rasteriser's insides are in render/raster.h.
+// render/render.h: the frame driver and the few settings the programs set. The frame
+// buffers it draws into are in app/display.h; the rasteriser's insides in render/raster.h.
 #pragma once
-#include <cstdint>
-
-struct FrameBuffers {
-    std::uint32_t* colourBuffer;  // 0x00RRGGBB, row-major, row 0 at the top
-    float* depthBuffer;  // reciprocal ray parameter, larger is nearer, cleared to 0.001
-};
-extern FrameBuffers frameBuffers;
 
 // One frame: the light keys, the rig, the faces, the halos, the frame rate, the present.
 void RenderFrame();

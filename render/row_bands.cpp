@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/memory.h"
 #include "app/platform.h"
 #include "render/raster.h"
 #include "scene/scene.h"

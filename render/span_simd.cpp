@@ -1,7 +1,7 @@
 // render/span_simd.cpp: DrawFaceRowsFast, DrawFaceRow for a group of rows at once, through
 // the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build, eight of AVX2
 // where the processor has it. Called by the row bands for every face of every row group.
-#include "app/app.h"
+#include "app/display.h"
 #include "render/raster.h"
 
 int renderVectorLanes = 0;

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/memory.h"
 #include "scene/scene.h"
 #include "text/text.h"
 

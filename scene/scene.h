@@ -83,11 +83,5 @@ inline void SetVertexPosition(std::int32_t index, Vec3 p)
     v.z = p.z;
 }
 
-// Bytes for count records of recordSize bytes; SIZE_MAX when count is negative or the
-// product does not fit, so that such a request fails instead of returning a short block.
-std::size_t ArrayBytes(std::int64_t count, std::size_t recordSize);
-// A block of the given size, or the program stops with a one-line message and status 1.
-void* AllocateOrStop(std::size_t bytes, const char* what);
-
 void BuildScene();  // reads screenWidth and screenHeight; ends by loading the digit font
 void BuildRingTexture();

@@ -5,11 +5,11 @@
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
-build=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
-test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev
+build=(build-essential cmake ninja-build libsdl2-dev libpng-dev)
+test=("${build[@]}" libgtest-dev libbenchmark-dev libx11-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
-      clang-14 lld-14 libclang-rt-14-dev)
+      clang-14 libclang-rt-14-dev)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The README's run command: installs the build packages that are missing, builds the linux
-# preset and starts the full-screen program from the build directory, where the font files
-# are. With no display to open a window on, it draws the start frame into a PNG instead.
+# The README's run command: installs the build packages that are missing, builds the Linux
+# program alone (not the tests or the benchmark) and starts it from the directory this was
+# run in, passing on any options (bash scripts/run.sh --window 1280x720). The program finds
+# its font beside itself. With no display to open a window on, it builds ombrel-headless
+# instead and draws the start frame into a PNG.
 set -euo pipefail
+here=$(pwd)
 cd "$(dirname "$0")/.."
+root=$(pwd)
 bash scripts/install-deps.sh build
 cmake --preset linux >/dev/null
-cmake --build --preset linux
-cd build/linux
+cmake --build --preset linux --target ombrel
+build=$root/build/linux
 
 headless_instead() {
-  ./ombrel-headless --png start.png
-  echo "rendered the start frame into $(pwd)/start.png"
+  cmake --build --preset linux --target ombrel-headless
+  "$build/ombrel-headless" --png "$build/start.png"
+  echo "rendered the start frame into $build/start.png"
 }
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
@@ -19,10 +24,12 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   headless_instead
   exit 0
 fi
+cd "$here"
 status=0
-./ombrel || status=$?
-# 2 is the program's own "found no display to open a window on", already said on stderr.
-if [[ $status == 2 ]]; then
+"$build/ombrel" "$@" || status=$?
+# 3 is the program's own "found no display to open a window on", already said on stderr.
+if [[ $status == 3 ]]; then
+  cd "$root"
   headless_instead
   exit 0
 fi

@@ -2,7 +2,6 @@
 // 3 and every core's threads, SSE2 and the widest SIMD the processor has) gives the very
 // bits of the plain reference loops: colour words with their top byte, depth values, and
 // the rig and light state, over scripted input and random poses, sizes and lights.
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -11,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "app/platform.h"
 #include "render/raster.h"
 #include "scene/scene.h"
@@ -230,8 +230,7 @@ TEST_F(FastPathIdentity, TextureChangedBetweenFrames)
     ExpectSameFrame("the first texture again");
 }
 
-// Moves the rig rigidly and turns it as the mouse does: yaw about the up tip, then pitch
-// about the right tip.
+// Moves the rig rigidly and turns it as the mouse does.
 void PlaceRig(Vec3 offset, float yaw, float pitch)
 {
     const ViewRig& rig = scene.rigPool.records[0];
@@ -239,15 +238,7 @@ void PlaceRig(Vec3 offset, float yaw, float pitch)
                                 rig.upTip, rig.forwardTip, rig.rightTip};
     for (std::int32_t slot : all)
         SetVertexPosition(slot, Add(VertexPosition(slot), offset));
-    Vec3 eye = VertexPosition(rig.eye);
-    const std::int32_t yawed[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft, rig.forwardTip,
-                                  rig.rightTip};
-    for (std::int32_t slot : yawed)
-        RotateAboutAxis(slot, Sub(VertexPosition(rig.upTip), eye), eye, std::cos(yaw), std::sin(yaw));
-    const std::int32_t pitched[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft, rig.forwardTip};
-    Vec3 right = Sub(VertexPosition(rig.rightTip), eye);
-    for (std::int32_t slot : pitched)
-        RotateAboutAxis(slot, right, eye, std::cos(pitch), std::sin(pitch));
+    TurnViewRig(yaw, pitch);
 }
 
 TEST_F(FastPathIdentity, RandomPosesSizesAndLights)

@@ -28,27 +28,53 @@ void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
 
 std::string GoldenPath(const std::string& file) { return std::string(OMBREL_GOLDEN_DIR) + "/" + file; }
 
-// One case a line: name WxH script colour-hash depth-hash; # starts a comment.
-std::vector<GoldenCase> LoadCases()
+bool ParseHash(const std::string& text, std::uint64_t* hash)
 {
+    if (text.size() != 16 || text.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    *hash = std::stoull(text, nullptr, 16);
+    return true;
+}
+
+// One case a line: name WxH script colour-hash depth-hash, the hashes as 16 lower-case hex
+// digits. False for anything else, so that a mangled line fails instead of vanishing.
+bool ParseCase(const std::string& line, GoldenCase* c)
+{
+    std::istringstream fields(line);
+    std::string size, colour, depth, extra;
+    if (!(fields >> c->name >> size >> c->script >> colour >> depth) || (fields >> extra))
+        return false;
+    int consumed = 0;
+    if (std::sscanf(size.c_str(), "%dx%d%n", &c->width, &c->height, &consumed) != 2 ||
+        consumed != static_cast<int>(size.size()) || c->width <= 0 || c->height <= 0)
+        return false;
+    return ParseHash(colour, &c->colourHash) && ParseHash(depth, &c->depthHash);
+}
+
+struct GoldenFile {
     std::vector<GoldenCase> cases;
+    std::vector<std::string> malformed;  // "line N: text"
+};
+
+// Blank lines and lines starting with # are skipped.
+GoldenFile LoadGoldenFile()
+{
+    GoldenFile file;
     std::ifstream in(GoldenPath("expected_hashes.txt"));
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); number++) {
         if (line.empty() || line[0] == '#')
             continue;
-        std::istringstream fields(line);
         GoldenCase c;
-        std::string size, colour, depth;
-        fields >> c.name >> size >> c.script >> colour >> depth;
-        if (std::sscanf(size.c_str(), "%dx%d", &c.width, &c.height) != 2)
-            continue;
-        c.colourHash = std::stoull(colour, nullptr, 16);
-        c.depthHash = std::stoull(depth, nullptr, 16);
-        cases.push_back(c);
+        if (ParseCase(line, &c))
+            file.cases.push_back(c);
+        else
+            file.malformed.push_back("line " + std::to_string(number) + ": " + line);
     }
-    return cases;
+    return file;
 }
+
+std::vector<GoldenCase> LoadCases() { return LoadGoldenFile().cases; }
 
 std::uint64_t Fnv1a64(const void* data, std::size_t bytes)
 {
@@ -108,6 +134,36 @@ TEST(GoldenCasesTest, TheExpectedFileIsReadable)
 {
     // A missing or mangled file would otherwise leave no golden to fail.
     EXPECT_GE(LoadCases().size(), 10u);
+}
+
+TEST(GoldenCasesTest, EveryLineOfTheExpectedFileIsACase)
+{
+    for (const std::string& line : LoadGoldenFile().malformed)
+        ADD_FAILURE() << "malformed golden " << line;
+}
+
+TEST(GoldenCasesTest, MalformedLinesAreRefused)
+{
+    struct LineCase {
+        const char* name;
+        const char* line;
+        bool parses;
+    };
+    const LineCase lines[] = {
+        {"well formed", "start 640x480 start.script 7676a8e16eb0156b 4be390b12332f7b5", true},
+        {"a hash missing", "start 640x480 start.script 7676a8e16eb0156b", false},
+        {"a field too many", "start 640x480 start.script 7676a8e16eb0156b 4be390b12332f7b5 x", false},
+        {"size without x", "start 640 start.script 7676a8e16eb0156b 4be390b12332f7b5", false},
+        {"size with a tail", "start 640x480px start.script 7676a8e16eb0156b 4be390b12332f7b5", false},
+        {"empty size", "start 0x480 start.script 7676a8e16eb0156b 4be390b12332f7b5", false},
+        {"short hash", "start 640x480 start.script 7676a8e16eb0156 4be390b12332f7b5", false},
+        {"hash not hex", "start 640x480 start.script 7676a8e16eb0156g 4be390b12332f7b5", false},
+    };
+    for (const LineCase& l : lines) {
+        SCOPED_TRACE(l.name);
+        GoldenCase c;
+        EXPECT_EQ(ParseCase(l.line, &c), l.parses);
+    }
 }
 
 }  // namespace

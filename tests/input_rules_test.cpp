@@ -102,7 +102,7 @@ TEST_F(InputRulesTest, KeyCodesOutsideTheTableNeverWriteIt)
     EXPECT_EQ(appActive, 1);
     EXPECT_EQ(mouseDx, 0.0f);
     EXPECT_EQ(rotateMode, 0);
-    // Left to us: such a key still meets the Escape rule, as any key does.
+    // A code past the table still meets the Escape rule, as any key does.
     KeyDown(escapeKey);
     KeyDown(1000);
     EXPECT_EQ(appActive, 1);

@@ -1,5 +1,5 @@
-// tests/light_halos_test.cpp: the grey glow around each visible light: the worked example on
-// the demo scene, where the centre lands and when there is none, the level limits, the depth
+// tests/light_halos_test.cpp: the grey glow around each visible light: the halo of the
+// demo scene's start frame at 1920x1080, where the centre lands and when there is none, the level limits, the depth
 // test at the centre pixel alone, and boxes cut off at the screen's edges.
 #include <cmath>
 #include <cstdint>
@@ -30,7 +30,7 @@ void PixelRig(HandScene& hand)
 
 bool Rewritten(std::int32_t x, std::int32_t y) { return (Pixel(x, y) >> 24) == 0; }
 
-TEST_F(LightHalosTest, WorkedExampleOnTheDemoSceneAt1920x1080)
+TEST_F(LightHalosTest, StartFrameOfTheDemoSceneAt1920x1080)
 {
     StartProgram(1920, 1080);
     ApplyLightKeys();

@@ -49,8 +49,8 @@ TEST_F(PixelShadingTest, EachChannelIsScaledByTheFalloffAndSaturates)
         {"near the light: 255, a zero byte stays 0", 0x01800001u, 1000, {0, 0, 1}, 0x01FF00FFu},
         {"too bright for an integer still gives 255", 0x01010101u, 3e38f, {0, 0, 1e-3f}, 0x01FFFFFFu},
         {"no light: 0x01000000", 0x01FFFFFFu, 0, {0, 0, -1}, 0x01000000u},
-        // Left to us: a falloff that is not finite saturates every non-zero byte, and one that
-        // is not a number leaves the pixel black; neither reaches an integer conversion.
+        // A falloff that is not finite saturates every non-zero byte, and one that is not a
+        // number leaves the pixel black; neither reaches an integer conversion.
         {"hit point at the light", 0x01800001u, 1, {0, 0, 0}, 0x01FF00FFu},
         {"infinite light factor", 0x01800001u, inf, {0, 0, 1}, 0x01FF00FFu},
         {"light factor not a number", 0x01800001u, nan, {0, 0, 1}, 0x01000000u},

@@ -1,4 +1,4 @@
-// tests/rotate_about_axis_test.cpp: turning one vertex about an axis line: the worked example
+// tests/rotate_about_axis_test.cpp: turning one vertex about an axis line: a quarter turn
 // and its direction, axis scaling, the z nudge, and the cases that would divide zero by zero.
 #include <cmath>
 #include <cstdint>

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/raster.h"
 #include "scene/scene.h"
 #include "text/text.h"
@@ -59,8 +60,6 @@ inline float Depth(std::int32_t x, std::int32_t y)
     return frameBuffers.depthBuffer[static_cast<std::int64_t>(y) * screenWidth + x];
 }
 
-// A scene written by hand into pools and buffers owned by the test, on a screen of its own
-// size. The program's own pools, texture and buffers are put back when it goes out of scope.
 // A face seen straight on that covers every row whole at depth 1, with alpha and beta at
 // 0.5 everywhere and no light: each drawn pixel becomes 0x01000000. Tests change one field
 // at a time from here.
@@ -77,6 +76,8 @@ inline FaceSetup WholeRowFace()
     return f;
 }
 
+// A scene written by hand into pools and buffers owned by the test, on a screen of its own
+// size. The program's own pools, texture and buffers are put back when it goes out of scope.
 class HandScene {
 public:
     static constexpr std::uint32_t guardWord = 0xDEADBEEFu;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "scene/scene.h"
+#include "app/memory.h"
 #include "text/text.h"
 
 DigitFont digitFont;

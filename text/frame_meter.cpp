@@ -3,9 +3,8 @@
 // blends the frames-per-second figure into the top-left corner of the colour buffer.
 #include <cstdint>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/platform.h"
-#include "render/render.h"
 #include "text/text.h"
 
 FrameMeter frameMeter;

@@ -1,8 +1,10 @@
 // view/controls.cpp: ApplyLightKeys and UpdateViewRig, run at the head of every frame by
 // RenderFrame: held keys move light 0, the last mouse step turns or slides the view rig.
+// TurnViewRig is the one turn of the rig, also used to place poses.
 #include <cmath>
+#include <cstddef>
 
-#include "app/app.h"
+#include "app/input.h"
 #include "scene/scene.h"
 #include "view/view.h"
 
@@ -28,12 +30,16 @@ constexpr LightKey lightKeys[] = {
     {'R', &Light::power, +lightStep}, {'F', &Light::power, -lightStep},
 };
 
-void TurnSlots(const std::int32_t* slots, int slotCount, Vec3 axis, Vec3 centre, float angle)
+// The rig's vertices other than the eye, in the order UpdateViewRig keeps their offsets.
+enum RigOffset { offsetTopLeft, offsetTopRight, offsetBottomLeft, offsetForward, offsetRight, offsetUp, rigOffsetCount };
+
+template <std::size_t slotCount>
+void TurnSlots(const std::int32_t (&slots)[slotCount], Vec3 axis, Vec3 centre, float angle)
 {
     float c = std::cos(angle);
     float s = std::sin(angle);
-    for (int i = 0; i < slotCount; i++)
-        RotateAboutAxis(slots[i], axis, centre, c, s);
+    for (std::int32_t slot : slots)
+        RotateAboutAxis(slot, axis, centre, c, s);
 }
 
 }  // namespace
@@ -47,37 +53,42 @@ void ApplyLightKeys()
     }
 }
 
-void UpdateViewRig()
+void TurnViewRig(float yaw, float pitch)
 {
     const ViewRig& rig = scene.rigPool.records[0];
     Vec3 e = VertexPosition(rig.eye);
-
-    if (rotateMode) {
-        // The up tip is never turned, so the yaw axis stays fixed and the view never rolls.
-        if (mouseDx != 0) {
-            const std::int32_t yawed[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft,
-                                          rig.forwardTip, rig.rightTip};
-            TurnSlots(yawed, 5, Sub(VertexPosition(rig.upTip), e), e, mouseDx);
-        }
-        // Pitch about the right tip as the yaw has just left it.
-        if (mouseDy != 0) {
-            const std::int32_t pitched[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft,
-                                            rig.forwardTip};
-            TurnSlots(pitched, 4, Sub(VertexPosition(rig.rightTip), e), e, mouseDy);
-        }
+    // The up tip is never turned, so the yaw axis stays fixed and the view never rolls.
+    if (yaw != 0) {
+        const std::int32_t yawed[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft,
+                                      rig.forwardTip, rig.rightTip};
+        TurnSlots(yawed, Sub(VertexPosition(rig.upTip), e), e, yaw);
     }
+    // Pitch about the right tip as the yaw has just left it.
+    if (pitch != 0) {
+        const std::int32_t pitched[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft,
+                                        rig.forwardTip};
+        TurnSlots(pitched, Sub(VertexPosition(rig.rightTip), e), e, pitch);
+    }
+}
 
-    const std::int32_t others[] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft,
-                                   rig.forwardTip, rig.rightTip, rig.upTip};
-    Vec3 offsets[6];
-    for (int i = 0; i < 6; i++)
+void UpdateViewRig()
+{
+    if (rotateMode)
+        TurnViewRig(mouseDx, mouseDy);
+
+    const ViewRig& rig = scene.rigPool.records[0];
+    Vec3 e = VertexPosition(rig.eye);
+    const std::int32_t others[rigOffsetCount] = {rig.cornerTopLeft, rig.cornerTopRight, rig.cornerBottomLeft,
+                                                 rig.forwardTip, rig.rightTip, rig.upTip};
+    Vec3 offsets[rigOffsetCount];
+    for (int i = 0; i < rigOffsetCount; i++)
         offsets[i] = Sub(VertexPosition(others[i]), e);
-    screenRow = Sub(offsets[1], offsets[0]);
-    screenColumn = Sub(offsets[2], offsets[0]);
+    screenRow = Sub(offsets[offsetTopRight], offsets[offsetTopLeft]);
+    screenColumn = Sub(offsets[offsetBottomLeft], offsets[offsetTopLeft]);
 
     Vec3 slide = {0, 0, 0};
     if (!rotateMode) {
-        Vec3 f = offsets[3];
+        Vec3 f = offsets[offsetForward];
         float sx = (mouseDx * 0.5f) / std::sqrt(Dot(screenRow, screenRow));
         float sy = (mouseDy * 0.5f) / std::sqrt(Dot(f, f));
         slide = {sx * screenRow.x + sy * f.x, sx * screenRow.y + sy * f.y, sx * screenRow.z + sy * f.z};
@@ -89,7 +100,7 @@ void UpdateViewRig()
 
     // The rig moves rigidly: every offset from the eye is kept.
     SetVertexPosition(rig.eye, movedEye);
-    for (int i = 0; i < 6; i++)
+    for (int i = 0; i < rigOffsetCount; i++)
         SetVertexPosition(others[i], Add(offsets[i], movedEye));
 
     mouseDx = 0;

@@ -13,4 +13,9 @@ extern Vec3 screenColumn;  // cornerBottomLeft - cornerTopLeft
 
 void ApplyLightKeys();
 void UpdateViewRig();
+// Turns the rig as the mouse does with the right button held: yaw radians about the eye's
+// axis to the up tip, then pitch radians about its axis to the right tip as the yaw left it.
+// A zero angle leaves its turn out. UpdateViewRig calls it; the benchmark and the tests
+// place their poses with it.
+void TurnViewRig(float yaw, float pitch);
 void RotateAboutAxis(std::int32_t vertexIndex, Vec3 axis, Vec3 centre, float cosAngle, float sinAngle);

@@ -1,57 +1,8 @@
-// app/headless/dumps.cpp: the raw and state dumps written after a script has run. Raw dumps
-// are the buffers' own words, little-endian as they lie in memory on x86.
-#include <cstdio>
-
-#include "app/app.h"
+// app/headless/dumps.cpp: the headless tool's raw and state dumps, in the format every
+// program that writes them shares.
+#include "app/dumps.h"
 #include "app/headless/headless.h"
-#include "render/render.h"
-#include "scene/scene.h"
-#include "text/text.h"
-#include "view/view.h"
 
-namespace {
+bool WriteRaw(const std::string& prefix, std::string* error) { return WriteRawDumps(prefix, error); }
 
-bool WriteWhole(const std::string& path, const void* data, std::size_t bytes, std::string* error)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool ok = file != nullptr && std::fwrite(data, 1, bytes, file) == bytes;
-    if (file != nullptr && std::fclose(file) != 0)
-        ok = false;
-    if (!ok)
-        *error = "cannot write '" + path + "'";
-    return ok;
-}
-
-}  // namespace
-
-bool WriteRaw(const std::string& prefix, std::string* error)
-{
-    std::size_t bytes = static_cast<std::size_t>(pixelCount) * 4;
-    return WriteWhole(prefix + ".colour", frameBuffers.colourBuffer, bytes, error)
-        && WriteWhole(prefix + ".depth", frameBuffers.depthBuffer, bytes, error);
-}
-
-bool WriteState(const char* path, std::string* error)
-{
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        *error = std::string("cannot write '") + path + "'";
-        return false;
-    }
-    const Light& light = scene.lightPool.records[0];
-    std::fprintf(file, "light %.9g %.9g %.9g %.9g\n", light.x, light.y, light.z, light.power);
-    for (int i = 0; i < 7; i++) {
-        const Vertex& v = scene.vertexPool.records[i];
-        std::fprintf(file, "vertex %d %.9g %.9g %.9g\n", i, v.x, v.y, v.z);
-    }
-    std::fprintf(file, "velocity %.9g %.9g %.9g\n", rigVelocity.x, rigVelocity.y, rigVelocity.z);
-    std::fprintf(file, "smoothed %.9g\n", frameMeter.smoothedFrameMs);
-    std::fprintf(file, "active %d\n", appActive);
-    std::fprintf(file, "rotate %d\n", rotateMode);
-    std::fprintf(file, "quit %d\n", headlessQuitPosted);
-    if (std::fclose(file) != 0) {
-        *error = std::string("cannot write '") + path + "'";
-        return false;
-    }
-    return true;
-}
+bool WriteState(const char* path, std::string* error) { return WriteStateDump(path, headlessQuitPosted, error); }

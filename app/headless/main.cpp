@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/font_search.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -123,6 +125,11 @@ int main(int argc, char** argv)
     StartHeadlessDisplay();
     renderThreadCount = static_cast<int>(threads);
     BuildScene();
+    // Started by a path from elsewhere, the tool still finds the font installed beside it.
+    const std::string besideTool = DirectoryOf(argv[0]);
+    if (!LoadDigitFontBeside(besideTool))
+        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in the working directory%s%s; "
+                     "the frame-rate figure is off\n", besideTool.empty() ? "" : " or in ", besideTool.c_str());
 
     for (const ScriptCommand& command : commands)
         RunScriptCommand(command);

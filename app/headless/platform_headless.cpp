@@ -1,7 +1,8 @@
 // app/headless/platform_headless.cpp: the platform contract without a window: a virtual
 // clock, a virtual cursor, a present that does nothing (the dumps read the buffer).
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "app/platform.h"
 
 std::uint32_t headlessTick = 1000;

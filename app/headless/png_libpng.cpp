@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
 #include "render/render.h"
 

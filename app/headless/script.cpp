@@ -3,8 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 
 namespace {
@@ -33,8 +34,8 @@ constexpr CommandShape shapes[] = {
     {"frame", ScriptCommand::frame, 0, 1, 0, maxFrames, 1},
 };
 
-// A decimal integer with an optional sign, nothing else; false when malformed or when it
-// would not fit 64 bits.
+// A decimal integer with an optional sign, nothing else; false when malformed or when its
+// magnitude passes 2^62, which is far above every field's own limit.
 bool ParseInteger(const std::string& token, std::int64_t* value)
 {
     std::size_t i = 0;

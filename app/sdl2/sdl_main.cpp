@@ -1,16 +1,23 @@
-// app/sdl2/sdl_main.cpp: the Linux program's entry: one full-screen window, the display
-// set-up, and the main loop that pumps SDL's events into the input rules, one call per
-// event, and renders one frame per active pass.
+// app/sdl2/sdl_main.cpp: the Linux program's entry: its options, one full-screen window (or
+// an ordinary one of a given size), the display set-up, and the main loop that pumps SDL's
+// events into the input rules, one call per event, and renders one frame per active pass.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/dumps.h"
+#include "app/font_search.h"
+#include "app/input.h"
 #include "app/platform.h"
 #include "app/sdl2/key_codes.h"
+#include "app/sdl2/options.h"
 #include "app/sdl2/sdl_shell.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -18,9 +25,14 @@
 namespace {
 
 constexpr Uint32 passSleepMs = 30;
-// run.sh reads this status as "there is no display here" and falls back to a picture.
-constexpr int noDisplayStatus = 2;
+// run.sh reads this status as "there is no display here" and falls back to a picture; it
+// differs from the refusal of a bad option, which no picture would answer.
+constexpr int noDisplayStatus = 3;
+constexpr int badUsageStatus = 2;
 constexpr int failureStatus = 1;
+#ifndef OMBREL_VERSION
+#define OMBREL_VERSION "unknown"
+#endif
 
 // SDL 2.26 with no display silently picks a driver that draws nowhere; only one asked for
 // by name (a smoke run with SDL_VIDEODRIVER=dummy) is taken as meant.
@@ -50,6 +62,7 @@ bool Dispatch(const SDL_Event& event)
         const std::uint32_t code = VirtualKeyFor(key.sym);
         if (code == 0)
             break;
+        RecordKey(event.type == SDL_KEYDOWN, code);
         if (event.type == SDL_KEYDOWN)
             KeyDown(code);
         else
@@ -57,20 +70,28 @@ bool Dispatch(const SDL_Event& event)
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_RIGHT)
+        if (event.button.button == SDL_BUTTON_RIGHT) {
+            RecordRightButton(true);
             RightButtonDown();
+        }
         break;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_RIGHT)
+        if (event.button.button == SDL_BUTTON_RIGHT) {
+            RecordRightButton(false);
             RightButtonUp();
+        }
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            RecordFocusLost();
             FocusLost();
-        else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+        } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            RecordWindowClosed();
             WindowDestroyed();
+        }
         break;
     case SDL_QUIT:  // SIGINT or SIGTERM; the window's own close comes as SDL_WINDOWEVENT_CLOSE
+        RecordWindowClosed();
         WindowDestroyed();
         break;
     default:  // motion taken by an inactive pass lands here and is ignored
@@ -126,17 +147,22 @@ bool TakeActivePassEvent()
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         return Dispatch(event);
     }
-    if (moved)
+    if (moved) {
+        RecordMove(sdlShell.travelX, sdlShell.travelY);
         MouseMoved();
+    }
     return false;
 }
 
 // The mouse is held (relative mode) exactly while frames are rendered; while inactive it
 // is let go so the user can work elsewhere. X keeps sending relative motion to an
-// unfocused window, so holding it past a focus loss would steal the pointer.
-void HoldMouseWhileActive(bool* held)
+// unfocused window, so holding it past a focus loss would steal the pointer. A window that
+// shares the screen holds it only while it has the keyboard focus too: until the first
+// focus arrives it would otherwise trap a pointer that is busy elsewhere.
+void HoldMouseWhileActive(bool fullScreen, bool* held)
 {
-    const bool want = appActive != 0;
+    const bool focused = (SDL_GetWindowFlags(sdlShell.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    const bool want = appActive != 0 && (fullScreen || focused);
     if (want == *held)
         return;
     SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
@@ -150,10 +176,64 @@ int Fail(int status, const char* what)
     return status;
 }
 
+// Where the font is looked for after the working directory: this program's own directory.
+std::string ExecutableDirectory(const char* argv0)
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return DirectoryOf(argv0 != nullptr ? argv0 : "");
+    return DirectoryOf(std::string(path, static_cast<std::size_t>(length)));
+}
+
+void FindFont(const char* argv0)
+{
+    const std::string besideExecutable = ExecutableDirectory(argv0);
+    if (LoadDigitFontBeside(besideExecutable))
+        return;
+    char cwd[PATH_MAX];
+    const std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
+    std::fprintf(stderr, "ombrel: no usable font (text1.txt and text1.bmp) in %s%s%s; the frame-rate figure is off\n",
+                 here.c_str(), besideExecutable.empty() ? "" : " or in ", besideExecutable.c_str());
+}
+
+bool WriteDumps(const ShellOptions& options)
+{
+    std::string error;
+    if ((!options.rawPrefix.empty() && !WriteRawDumps(options.rawPrefix, &error))
+        || (!options.statePath.empty() && !WriteStateDump(options.statePath.c_str(), sdlShell.quitPosted, &error))) {
+        std::fprintf(stderr, "ombrel: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    ShellOptions options;
+    std::string error;
+    if (!ParseShellOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "ombrel: %s\n", error.c_str());
+        return badUsageStatus;
+    }
+    if (options.help) {
+        std::fputs(shellUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("ombrel %s\n", OMBREL_VERSION);
+        return 0;
+    }
+    // Opened before any window, so a record that cannot be written is said at once.
+    if (!options.recordPath.empty() && !OpenRecord(options.recordPath, &error)) {
+        std::fprintf(stderr, "ombrel: %s\n", error.c_str());
+        return badUsageStatus;
+    }
+    renderThreadCount = options.threads;
+    const bool fullScreen = options.windowWidth == 0;
+
     appActive = 0;
     SDL_SetMainReady();
     // One close request means one quit, and losing the focus must not minimise the window
@@ -171,14 +251,21 @@ int main(int, char**)
         return noDisplayStatus;
     }
 
-    // The desktop's own size: a 0x0 full-screen-desktop window gets no mouse events on
-    // some X servers.
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
-        return Fail(failureStatus, "cannot read the desktop size");
-    sdlShell.window = SDL_CreateWindow("Ombrel", 0, 0, desktop.w, desktop.h,
-                                       SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS |
-                                           SDL_WINDOW_ALLOW_HIGHDPI);
+    if (fullScreen) {
+        // The desktop's own size: a 0x0 full-screen-desktop window gets no mouse events on
+        // some X servers.
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
+            return Fail(failureStatus, "cannot read the desktop size");
+        sdlShell.window = SDL_CreateWindow("Ombrel", 0, 0, desktop.w, desktop.h,
+                                           SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS |
+                                               SDL_WINDOW_ALLOW_HIGHDPI);
+    } else {
+        // No high-DPI request: the client area is the pixels asked for, and a scaling desktop
+        // enlarges the picture rather than the frame.
+        sdlShell.window = SDL_CreateWindow("Ombrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           options.windowWidth, options.windowHeight, 0);
+    }
     if (sdlShell.window == nullptr)
         return Fail(failureStatus, "cannot create the window");
     // No SDL_RENDERER_PRESENTVSYNC: frames are paced by the pass's sleep alone.
@@ -210,29 +297,42 @@ int main(int, char**)
     SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
     SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
 
+    RecordScreenSize(width, height);
+
     PlatformCentreCursor();
     appActive = 1;
     PlatformShowCursor(false);
 
     BuildScene();
+    FindFont(argc > 0 ? argv[0] : nullptr);
 
     bool mouseHeld = false;
     bool quitTaken = false;
     while (!quitTaken) {
-        HoldMouseWhileActive(&mouseHeld);
+        HoldMouseWhileActive(fullScreen, &mouseHeld);
         if (appActive != 0) {
             // The quit taken here still gets its frame and its sleep, as on Windows.
             quitTaken = TakeActivePassEvent();
             RenderFrame();
+            // What the frame meter subtracted: float ticks, whole milliseconds only below 2^24
+            // but with an exact difference when close. Recorded so, the replay's clock (which
+            // starts small) gives the same difference however long this session has run.
+            // Only across the counter's wrap is it negative, and then nothing can replay it.
+            const float workMs =
+                static_cast<float>(sdlShell.lastTickRead) - static_cast<float>(sdlShell.frameStartTick);
+            RecordFrame(workMs > 0.0f ? static_cast<std::uint32_t>(workMs) : 0);
+            FlushRecord();
             SDL_Delay(passSleepMs);
         } else {
             SDL_Event event;
             if (SDL_WaitEvent(&event) != 0 && !IsKeyboardReset(event))
                 quitTaken = Dispatch(event);
+            FlushRecord();
         }
     }
 
+    CloseRecord();
     SDL_DestroyTexture(sdlShell.texture);
     SDL_Quit();
-    return 0;
+    return WriteDumps(options) ? 0 : failureStatus;
 }

@@ -3,7 +3,7 @@
 // centre plus the relative travel folded in by the event pump, and the quit request.
 #include <cstring>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/platform.h"
 #include "app/sdl2/sdl_shell.h"
 
@@ -32,13 +32,18 @@ void FoldMotion(std::int32_t xrel, std::int32_t yrel)
 }
 
 // SDL_GetTicks wraps at 2^32 ms, as GetTickCount does, and the frame meter expects that.
-std::uint32_t PlatformTickCount() { return SDL_GetTicks(); }
+std::uint32_t PlatformTickCount()
+{
+    sdlShell.lastTickRead = SDL_GetTicks();
+    return sdlShell.lastTickRead;
+}
 
 void PlatformOpenFrame()
 {
     // Taken early, inside the measured work, as the Windows build takes its device contexts.
     // The locked memory is write-only, so the frame is drawn into the colour buffer and
     // copied in by the present.
+    sdlShell.frameStartTick = sdlShell.lastTickRead;  // the frame meter's start, read just before
     void* pixels = nullptr;
     int pitch = 0;
     if (sdlShell.lockedPixels == nullptr && SDL_LockTexture(sdlShell.texture, nullptr, &pixels, &pitch) == 0) {
@@ -91,6 +96,7 @@ void PlatformCentreCursor()
 
 void PlatformPostQuit()
 {
+    sdlShell.quitPosted = 1;
     SDL_Event event;
     SDL_zero(event);
     event.type = sdlShell.quitEventType;

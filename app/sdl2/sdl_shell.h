@@ -1,10 +1,11 @@
 // app/sdl2/sdl_shell.h: state shared by the files of the SDL shell only: the window, the
-// renderer and streaming texture the present draws with, and the mouse travel folded in
-// from relative motion. Nothing outside app/sdl2/ includes this.
+// renderer and streaming texture the present draws with, the mouse travel folded in from
+// relative motion, and the session record. Nothing outside app/sdl2/ includes this.
 #pragma once
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 struct SdlShell {
     SDL_Window* window;
@@ -17,8 +18,28 @@ struct SdlShell {
     std::int32_t travelX;
     std::int32_t travelY;
     int cursorCount;  // as the Windows display count: the cursor shows while it is >= 0
+    int quitPosted;  // a quit was asked for, by Escape or a close request
+    // The frame meter reads the tick count twice a frame, before and after the frame opens;
+    // the record takes the frame's measured work from these two.
+    std::uint32_t lastTickRead;
+    std::uint32_t frameStartTick;
 };
 extern SdlShell sdlShell;
 
 // Relative motion of one event, added to the travel (clamped, so no motion can overflow it).
 void FoldMotion(std::int32_t xrel, std::int32_t yrel);
+
+// The session record: a script of ombrel-headless that replays this session. Each call
+// writes one line when a record is open and does nothing otherwise.
+bool OpenRecord(const std::string& path, std::string* error);
+// The first line: the size the replay must be drawn at.
+void RecordScreenSize(int width, int height);
+void RecordKey(bool down, std::uint32_t code);
+void RecordMove(std::int32_t x, std::int32_t y);  // the cursor's offset from the centre
+void RecordRightButton(bool down);
+void RecordFocusLost();
+void RecordWindowClosed();
+void RecordFrame(std::uint32_t workMs);
+// Called at the end of every pass, so a killed session leaves all it did up to then.
+void FlushRecord();
+void CloseRecord();

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/input.h"
 #include "app/win32/win32_shell.h"
 #include "render/render.h"
 #include "scene/scene.h"

@@ -2,7 +2,7 @@
 // and the GDI present, the tick count, the cursor and the quit message.
 #include <windows.h>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/platform.h"
 #include "app/win32/win32_shell.h"
 
@@ -27,7 +27,7 @@ void PlatformPresent(const std::uint32_t* colourBuffer, int width, int height)
 {
     // The bitmap is in the display's format, 32 bits per pixel with blue lowest, so the
     // words go in unchanged. The count is 32-bit, as the call takes it.
-    const DWORD bytes = static_cast<DWORD>(pixelCount) * 4u;
+    const DWORD bytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4u;
     SetBitmapBits(offscreenBitmap, bytes, colourBuffer);
     BitBlt(windowDc, 0, 0, width, height, memoryDc, 0, 0, SRCCOPY);
     DeleteDC(memoryDc);

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "text/text.h"

@@ -14,8 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "app/display.h"
 #include "app/headless/headless.h"
+#include "app/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "tests/fuzz/guarded_copy.h"

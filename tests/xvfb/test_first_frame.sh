@@ -11,5 +11,4 @@ for size in 640x480 801x601; do
   [[ $n == 0 ]] || fail "$size: $n pixels of the first frame differ from the headless start frame"
   echo "$size: first frame equals the headless start frame outside the figure's corner"
   cleanup
-  xvfbPid="" ombrelPid=""
 done

@@ -39,8 +39,7 @@ n=$(differing "$WORK/paused-2-masked.png" "$WORK/paused-3-masked.png")
 [[ $n == 0 ]] || fail "$n pixels changed while another window had the focus"
 kill -0 "$ombrelPid" 2>/dev/null || fail "ombrel ended on focus loss"
 
-kill "${helperPids[@]}"
-wait "${helperPids[@]}" 2>/dev/null || true
+end_processes "${helperPids[@]}"
 helperPids=()
 xdotool windowfocus --sync "$ombrelWindow"
 sleep 0.2

@@ -15,12 +15,16 @@ sleep 0.3
 shot turned
 headless turned-headless 640x480 'rdown\nframe\nmove 40 0\nframe\nmove 0 -30\nframe\nrup\nframe\n'
 headless start 640x480 'frame\n'
-[[ $(differing "$WORK/turned-masked.png" "$WORK/start-masked.png") != 0 ]] || fail "the drag left the view as it was"
+# Assigned first, so that a picture that cannot be compared fails the test instead of
+# reading as different.
+n=$(differing "$WORK/turned-masked.png" "$WORK/start-masked.png")
+[[ $n != 0 ]] || fail "the drag left the view as it was"
 n=$(differing "$WORK/turned-masked.png" "$WORK/turned-headless-masked.png")
 [[ $n == 0 ]] || fail "$n pixels differ from the headless frame turned by 0.4 right and 0.3 up"
 # The same travel without the button slides instead, so the turn came from the button.
 headless slid 640x480 'frame\nmove 40 0\nframe\nmove 0 -30\nframe 30\n'
-[[ $(differing "$WORK/turned-masked.png" "$WORK/slid-masked.png") != 0 ]] || fail "the turn looks like a slide"
+n=$(differing "$WORK/turned-masked.png" "$WORK/slid-masked.png")
+[[ $n != 0 ]] || fail "the turn looks like a slide"
 xdotool key Escape
 wait_ombrel_exit 5
 [[ $ombrelStatus == 0 ]] || fail "status $ombrelStatus"

@@ -1,6 +1,6 @@
-// app/win32/threads_win32.cpp: PlatformCoreCount and PlatformRunParallel on KERNEL32's own
+// app/threads/kernel32.cpp: PlatformCoreCount and PlatformRunParallel on KERNEL32's own
 // threads and events, since the Windows compilers' thread model has no std::thread. Linked
-// into every Windows program; RenderFrame calls them.
+// into every Windows program, the headless one included; RenderFrame calls them.
 #include <windows.h>
 
 #include <cstdlib>
@@ -123,6 +123,16 @@ void GrowWorkers(int wanted)
 
 int PlatformCoreCount()
 {
+    // The processors the process may run on (start /affinity, a job object), not those the
+    // machine has; the mask covers the process's own processor group.
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) != 0 && processMask != 0) {
+        int count = 0;
+        for (; processMask != 0; processMask &= processMask - 1)
+            count++;
+        return count;
+    }
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors == 0 ? 1 : static_cast<int>(info.dwNumberOfProcessors);

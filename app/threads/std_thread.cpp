@@ -1,5 +1,8 @@
-// app/threads_std.cpp: PlatformCoreCount and PlatformRunParallel on the standard library's
-// threads, for every program built for a system other than Windows. RenderFrame calls them.
+// app/threads/std_thread.cpp: PlatformCoreCount and PlatformRunParallel on the standard
+// library's threads, for every program built for a system other than Windows, headless
+// included. RenderFrame calls them.
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -87,6 +90,13 @@ void WorkerLoop(int index, std::uint64_t seen)
 
 int PlatformCoreCount()
 {
+    // The processors the process may run on, not those the machine has: under taskset or a
+    // container's CPU set, threads beyond the mask only queue behind each other.
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) > 0)
+        return CPU_COUNT(&mask);
+    // A machine with more processors than the mask has bits refuses it; count them all.
     unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
 }

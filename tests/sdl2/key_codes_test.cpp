@@ -1,4 +1,4 @@
-// tests/xvfb/key_codes_test.cpp: the SDL shell's keycode to Windows virtual-key table and
+// tests/sdl2/key_codes_test.cpp: the SDL shell's keycode to Windows virtual-key table and
 // its system-key rule. Expected codes are those of the Windows virtual-key list.
 #include <gtest/gtest.h>
 

@@ -1,0 +1,21 @@
+// app/display.h: the screen's size and the frame buffers sized to it. Set once at start-up
+// by SetUpDisplay, never resized; written by each frame's drawing steps, read by the
+// present and the dumps.
+#pragma once
+#include <cstdint>
+
+extern std::int32_t screenWidth;
+extern std::int32_t screenHeight;
+extern std::int32_t centreX;  // screenWidth / 2, truncated
+extern std::int32_t centreY;
+extern std::int32_t pixelCount;  // screenWidth * screenHeight
+
+struct FrameBuffers {
+    std::uint32_t* colourBuffer;  // 0x00RRGGBB, row-major, row 0 at the top
+    float* depthBuffer;  // reciprocal ray parameter, larger is nearer, cleared to 0.001
+};
+extern FrameBuffers frameBuffers;
+
+// Takes the screen size, sets the centre and pixel count and allocates both frame buffers.
+// False, with nothing allocated, when a buffer cannot be had.
+bool SetUpDisplay(std::int32_t width, std::int32_t height);

@@ -1,0 +1,11 @@
+// app/memory.h: the one allocation path of start-up, included by whoever allocates. A size
+// that cannot be had stops the program rather than hand back a short block.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Bytes for count records of recordSize bytes; SIZE_MAX when count is negative or the
+// product does not fit, so that such a request fails instead of returning a short block.
+std::size_t ArrayBytes(std::int64_t count, std::size_t recordSize);
+// A block of the given size, or the program stops with a one-line message and status 1.
+void* AllocateOrStop(std::size_t bytes, const char* what);

@@ -1,0 +1,118 @@
+// app/sdl2/options.cpp: the Linux program's command line. The Windows programs take none.
+#include "app/sdl2/options.h"
+
+#include <cstring>
+
+const char shellUsage[] =
+    "usage: ombrel [--window WxH] [--threads N] [--record FILE] [--state FILE] [--raw PREFIX]\n"
+    "Flies the view through two ring-textured cubes, drawn entirely in software.\n"
+    "  --window WxH    an ordinary window of W by H pixels instead of the whole screen\n"
+    "  --threads N     draw with N threads (1 to 1024; default: the processors this process may use)\n"
+    "  --record FILE   write the session as an ombrel-headless script, so that\n"
+    "                  ombrel-headless --size WxH FILE draws the same last frame\n"
+    "  --state FILE    on exit, write the light, the view and the input flags as ombrel-headless --state does\n"
+    "  --raw PREFIX    on exit, write the last frame's buffers as ombrel-headless --raw does\n"
+    "  --help          show this and exit\n"
+    "  --version       show the version and exit\n"
+    "Mouse: slide the view; right button held: turn it. W S D A Q E: move the light along the\n"
+    "scene's axes; R F: its power. Escape quits; after a focus loss (a pause) it resumes.\n";
+
+namespace {
+
+// Digits only, 1 to limit: no sign, no blanks, nothing after.
+bool ParseCount(const std::string& text, std::int64_t limit, std::int64_t* value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > limit)
+        return false;
+    *value = v;
+    return true;
+}
+
+// Bounded so that the window's pixel count fits the 32-bit product the display takes.
+constexpr std::int64_t maxWindowSide = 16384;
+
+bool ParseWindowSize(const std::string& text, std::int32_t* width, std::int32_t* height)
+{
+    const std::size_t x = text.find('x');
+    std::int64_t w, h;
+    if (x == std::string::npos || !ParseCount(text.substr(0, x), maxWindowSide, &w)
+        || !ParseCount(text.substr(x + 1), maxWindowSide, &h))
+        return false;
+    *width = static_cast<std::int32_t>(w);
+    *height = static_cast<std::int32_t>(h);
+    return true;
+}
+
+}  // namespace
+
+bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options, std::string* error)
+{
+    *options = ShellOptions{};
+    for (int i = 1; i < argc; i++) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasValue = false;
+        const std::size_t equals = name.find('=');
+        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+            hasValue = true;
+        }
+        const bool takesValue = name == "--window" || name == "--threads" || name == "--record" || name == "--state"
+                             || name == "--raw";
+        if (!takesValue && (name == "--help" || name == "-h" || name == "--version")) {
+            if (hasValue) {
+                *error = "option '" + name + "' takes no value";
+                return false;
+            }
+            if (name == "--version")
+                options->version = true;
+            else
+                options->help = true;
+            continue;
+        }
+        if (!takesValue) {
+            *error = (name.size() > 1 && name[0] == '-' ? "unknown option '" : "unexpected argument '") + name
+                   + "' (ombrel --help lists the options)";
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                *error = "option '" + name + "' needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (name == "--window") {
+            if (!ParseWindowSize(value, &options->windowWidth, &options->windowHeight)) {
+                *error = "bad window size '" + value + "' (want WxH, each 1 to 16384)";
+                return false;
+            }
+        } else if (name == "--threads") {
+            std::int64_t threads;
+            if (!ParseCount(value, 1024, &threads)) {
+                *error = "bad thread count '" + value + "' (want 1 to 1024)";
+                return false;
+            }
+            options->threads = static_cast<int>(threads);
+        } else if (value.empty()) {
+            *error = "option '" + name + "' needs a file name";
+            return false;
+        } else if (name == "--record") {
+            options->recordPath = value;
+        } else if (name == "--state") {
+            options->statePath = value;
+        } else {
+            options->rawPrefix = value;
+        }
+    }
+    return true;
+}
