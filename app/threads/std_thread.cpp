@@ -27,19 +27,22 @@ void Relax()
 #endif
 }
 
-// Spins until done() or spinTime has passed; true when done().
+// Spins until done() or spinTime has passed; true when done(). Between short runs of checks
+// the thread yields, so that on a machine with more runnable threads than processors a
+// spinning thread gives its processor to one with work.
 template <typename Done>
 bool SpinFor(Done done)
 {
     auto until = std::chrono::steady_clock::now() + spinTime;
     for (;;) {
-        for (int i = 0; i < 64; i++) {
+        for (int i = 0; i < 16; i++) {
             if (done())
                 return true;
             Relax();
         }
         if (std::chrono::steady_clock::now() >= until)
             return false;
+        std::this_thread::yield();
     }
 }
 
