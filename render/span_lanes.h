@@ -194,6 +194,14 @@ template <class L>
 OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count, const float* depth)
 {
     using F = typename L::F;
+    double first = start;
+    double last = first + static_cast<double>(count - 1) * step;
+    double highest = first > last ? first : last;
+    double margin = ((first < 0 ? -first : first) + 64.0 * (step < 0 ? -step : step)) * 0x1p-17;
+    double bound = highest + margin;
+    // Most pieces that show fail at their first column already, before any vector is read.
+    if (!(bound <= depth[0]))
+        return false;
     F least = L::Load(depth);
     for (std::int32_t n = L::width; n < count; n += L::width)
         least = L::Min(least, L::Load(depth + n));
@@ -202,11 +210,7 @@ OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count
     double stored = lanes[0];
     for (int i = 1; i < L::width; i++)
         stored = lanes[i] < stored ? lanes[i] : stored;
-    double first = start;
-    double last = first + static_cast<double>(count - 1) * step;
-    double highest = first > last ? first : last;
-    double margin = ((first < 0 ? -first : first) + 64.0 * (step < 0 ? -step : step)) * 0x1p-17;
-    return highest + margin <= stored;
+    return bound <= stored;
 }
 
 
