@@ -39,6 +39,12 @@ bool SetUpDisplay(std::int32_t width, std::int32_t height)
         std::free(depth);
         return false;
     }
+    // Defined from the start as a cleared frame holds them, so whatever reads the buffers
+    // before the first frame (a dump of "frame 0", a present) reads no leftover memory.
+    for (std::int32_t i = 0; i < pixelCount; i++) {
+        colour[i] = 0;
+        depth[i] = 0.001f;
+    }
     frameBuffers.colourBuffer = colour;
     frameBuffers.depthBuffer = depth;
     return true;

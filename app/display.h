@@ -16,6 +16,7 @@ struct FrameBuffers {
 };
 extern FrameBuffers frameBuffers;
 
-// Takes the screen size, sets the centre and pixel count and allocates both frame buffers.
-// False, with nothing allocated, when a buffer cannot be had.
+// Takes the screen size, sets the centre and pixel count and allocates both frame buffers,
+// holding what a clear leaves (colour 0, depth 0.001). False, with nothing allocated, when a
+// buffer cannot be had.
 bool SetUpDisplay(std::int32_t width, std::int32_t height);

@@ -14,13 +14,24 @@ std::size_t ArrayBytes(std::int64_t count, std::size_t recordSize)
     return static_cast<std::size_t>(n * recordSize);
 }
 
-void* AllocateOrStop(std::size_t bytes, const char* what)
+int outOfMemoryStatus = 1;
+
+void* TryAllocate(std::size_t bytes)
 {
     // SIZE_MAX stands for a size that could not be represented; never ask for it.
-    void* block = bytes == SIZE_MAX ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) {
-        std::fprintf(stderr, "ombrel: out of memory: cannot allocate %s\n", what);
-        std::exit(1);
-    }
+    return bytes == SIZE_MAX ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void* AllocateOrStop(std::size_t bytes, const char* what)
+{
+    void* block = TryAllocate(bytes);
+    if (block == nullptr)
+        StopOutOfMemory(what);
     return block;
+}
+
+void StopOutOfMemory(const char* what)
+{
+    std::fprintf(stderr, "ombrel: out of memory: cannot allocate %s\n", what);
+    std::exit(outOfMemoryStatus);
 }

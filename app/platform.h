@@ -1,10 +1,12 @@
-// app/platform.h: what the portable program asks of the machine it runs on, in two groups.
+// app/platform.h: what the portable program asks of the machine it runs on, in three groups.
 // The shell's services come from the program's own folder: exactly one of app/win32,
 // app/sdl2, app/headless is linked in. The threads come from the system's file of
 // app/threads, chosen by the system built for, so the Windows headless program has
-// KERNEL32's and the Linux one std::thread. No platform types here.
+// KERNEL32's and the Linux one std::thread; so do the file checks of app/files. No platform
+// types here.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 // The shell's services, one file per program.
 
@@ -39,5 +41,13 @@ int PlatformCoreCount();
 // Runs job(0) to job(count - 1) at the same time, job 0 on the calling thread and each other
 // on a worker of its own, and returns once every one has returned, its writes visible to
 // the caller. Called by RenderFrame on the main thread only, never from a job. Workers are
-// made on first use and kept, idle, between calls.
+// made on first use and kept, idle, between calls. A worker that cannot be made leaves its
+// job to the calling thread, after job 0, so no job may wait for another.
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);
+
+// Files, one file per system, in app/files.
+
+// Opens path for reading as raw bytes when it names a regular file. Anything else (missing,
+// a directory, a FIFO, a device, a socket) gives nullptr at once, never after waiting on
+// the file. Called by the font loader at start-up and by the headless script reader.
+std::FILE* PlatformOpenRegularFile(const char* path);

@@ -9,7 +9,17 @@
 int renderThreadCount = 0;
 bool renderPlainPath = false;
 
-int RenderThreadsInUse() { return renderThreadCount > 0 ? renderThreadCount : PlatformCoreCount(); }
+int RenderThreadsInUse()
+{
+    int threads = renderThreadCount > 0 ? renderThreadCount : PlatformCoreCount();
+    // Rows are handed out a group at a time: a thread beyond the groups would find none.
+    const std::int64_t rowGroups = (std::int64_t{screenHeight} + rowGroupSize - 1) / rowGroupSize;
+    if (threads > rowGroups)
+        threads = rowGroups;
+    if (threads > maxRenderThreads)
+        threads = maxRenderThreads;
+    return threads < 1 ? 1 : threads;
+}
 
 void OpenFrameDcs() { PlatformOpenFrame(); }
 

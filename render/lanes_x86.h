@@ -1,5 +1,6 @@
 // render/lanes_x86.h: the lane-ops types the x86 row bands shade with, four lanes of SSE2
-// (every x86 build) and eight of AVX2 (chosen at run time). render/span_lanes.h is written
+// (every x86 build, and WebAssembly, whose compiler gives the SSE2 intrinsics their x86
+// results) and eight of AVX2 (x86 only, chosen at run time). render/span_lanes.h is written
 // against this set alone; a type for another processor gives the same ops, each with the
 // very result described here in every lane, and the frames keep their bits.
 //
@@ -27,11 +28,14 @@
 //   Transpose(c[width])        c[i] lane j becomes c[j] lane i
 #pragma once
 #include <emmintrin.h>
-#include <immintrin.h>
 
 #include <cstdint>
 
 #include "render/raster.h"
+
+#if OMBREL_X86
+#include <immintrin.h>
+#endif
 
 // -1 for lanes below a count and 0 above, read from the middle: 8 - n gives n set lanes.
 alignas(32) inline const std::int32_t laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -52,7 +56,13 @@ struct Sse2Lanes {
     static F Div(F a, F b) { return _mm_div_ps(a, b); }
     static F Max(F a, F b) { return _mm_max_ps(a, b); }
     static F Min(F a, F b) { return _mm_min_ps(a, b); }
+    // WebAssembly's compiler emulates CVTTPS2DQ's out-of-range result lane by lane in scalar
+    // code; for the in-range values this is used on, its own truncation gives the same ints.
+#if defined(__wasm_simd128__)
+    static I Truncate(F a) { return wasm_i32x4_trunc_sat_f32x4(a); }
+#else
     static I Truncate(F a) { return _mm_cvttps_epi32(a); }
+#endif
     static F ToFloat(I i) { return _mm_cvtepi32_ps(i); }
     static I Greater(F a, F b) { return _mm_castps_si128(_mm_cmpgt_ps(a, b)); }
     static I Equal(I i, I j) { return _mm_cmpeq_epi32(i, j); }
@@ -77,6 +87,7 @@ struct Sse2Lanes {
     static void Transpose(F c[4]) { _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]); }
 };
 
+#if OMBREL_X86
 struct Avx2Lanes {
     static constexpr int width = 8;
     using F = __m256;
@@ -160,3 +171,4 @@ struct Avx2Lanes {
     }
 #endif
 };
+#endif

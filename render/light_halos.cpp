@@ -5,7 +5,7 @@
 #include "render/raster.h"
 #include "view/view.h"
 
-#if OMBREL_X86
+#if OMBREL_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -49,11 +49,17 @@ void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
 
-#if OMBREL_X86
+#if OMBREL_SSE2
 __m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
 {
     __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(grey, channel)), alpha), _mm_cvtepi32_ps(channel));
+    // Between 0 and 255, so WebAssembly's own truncation gives CVTTPS2DQ's ints without the
+    // scalar emulation of its out-of-range result.
+#if defined(__wasm_simd128__)
+    return wasm_i32x4_trunc_sat_f32x4(moved);
+#else
     return _mm_cvttps_epi32(moved);
+#endif
 }
 #endif
 
@@ -65,7 +71,7 @@ void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
     float dy2 = dy * dy;
     std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
     std::int32_t x = box.x0;
-#if OMBREL_X86
+#if OMBREL_SSE2
     const __m128 xf = _mm_set1_ps(box.xf);
     const __m128 glow = _mm_set1_ps(box.glow);
     const __m128 dySquared = _mm_set1_ps(dy2);

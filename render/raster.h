@@ -7,18 +7,26 @@
 #include "scene/scene.h"
 #include "scene/vector.h"
 
-// The row bands' shading runs in SIMD lanes on x86 only (SSE2 in every x86 build, AVX2 where
-// the processor has it). A build for any other processor compiles none of the vector code:
-// RenderLanesInUse() is 0 there and RenderFrame takes the plain path, the reference loops,
-// whatever renderPlainPath says. Another processor's lanes slot in beside the x86 ones as a
-// lane-ops type (render/lanes_x86.h shows the set) run through render/span_lanes.h.
+// The row bands' shading runs in SIMD lanes on x86 (SSE2 in every x86 build, AVX2 where the
+// processor has it) and in WebAssembly built with 128-bit SIMD, whose compiler turns the
+// SSE2 intrinsics into its own vector instructions with their x86 results (the four-lane
+// type only: there is no AVX2 to detect). A build for any other processor compiles none of
+// the vector code: RenderLanesInUse() is 0 there and RenderFrame takes the plain path, the
+// reference loops, whatever renderPlainPath says. Another processor's lanes slot in beside
+// the x86 ones as a lane-ops type (render/lanes_x86.h shows the set) run through
+// render/span_lanes.h.
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 #define OMBREL_X86 1
+#define OMBREL_SSE2 1
 // Functions holding eight-lane code: compiled for AVX2 alone, chosen at run time, and never
 // with FMA, so that every product is rounded before its sum as in the reference loop.
 #define OMBREL_AVX2 __attribute__((target("avx2")))
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+#define OMBREL_X86 0
+#define OMBREL_SSE2 1
 #else
 #define OMBREL_X86 0
+#define OMBREL_SSE2 0
 #endif
 
 // eye - cornerTopLeft of the moved rig, taken by DrawFaces each frame and read by the halos.

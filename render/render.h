@@ -1,6 +1,7 @@
 // render/render.h: the frame driver and the few settings the programs set. The frame
-// buffers it draws into are in app/display.h; the rasteriser's insides in render/raster.h.
+// buffers are app/display.h's; the rasteriser's insides are in render/raster.h.
 #pragma once
+#include <cstdint>
 
 // One frame: the light keys, the rig, the faces, the halos, the frame rate, the present.
 void RenderFrame();
@@ -24,5 +25,12 @@ extern bool renderPlainPath;
 // Set once at start-up: 4 keeps the SIMD work to SSE2; 0 takes the widest this processor runs.
 extern int renderVectorLanes;
 int RenderLanesInUse();  // 4 or 8; 0 where the build has no SIMD shading and takes the plain path
-// The threads a frame uses: renderThreadCount resolved against the machine.
+// The threads a frame uses: renderThreadCount resolved against the machine, and never more
+// than there are row groups to hand out or than maxRenderThreads.
 int RenderThreadsInUse();
+// Past this many, waking the threads and handing out the rows costs more than it shares.
+constexpr int maxRenderThreads = 64;
+// Called once at start-up, after the scene is built and the thread count and path are set:
+// makes the worker threads and every block the frames need at this size, so that a frame
+// allocates nothing. False when a block cannot be had; no frame may be drawn then.
+bool PrepareFrames();

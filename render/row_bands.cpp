@@ -11,9 +11,11 @@
 #include "render/raster.h"
 #include "scene/scene.h"
 
-#if OMBREL_X86
+#if OMBREL_SSE2
 #include <emmintrin.h>
+#if OMBREL_X86
 #include <immintrin.h>
+#endif
 
 namespace {
 
@@ -48,23 +50,42 @@ float* TakeFloats(unsigned char** block, std::size_t floats)
     return array;
 }
 
-void GrowScratch(int threads, std::int32_t width)
+void DropScratch()
 {
-    if (threads <= scratchCount && width <= scratchWidth)
-        return;
     for (int i = 0; i < scratchCount; i++)
         std::free(scratches[i].block);
     std::free(scratches);
-    scratchCount = threads > scratchCount ? threads : scratchCount;
-    scratchWidth = width > scratchWidth ? width : scratchWidth;
-    scratches = static_cast<RowScratch*>(AllocateOrStop(ArrayBytes(scratchCount, sizeof(RowScratch)), "row scratch"));
-    std::size_t rowFloats = static_cast<std::size_t>(scratchWidth) + rowScratchPadding;
+    scratches = nullptr;
+    scratchCount = 0;
+    scratchWidth = 0;
+}
+
+// False, with no scratch at all, when a block cannot be had.
+bool GrowScratch(int threads, std::int32_t width)
+{
+    if (threads <= scratchCount && width <= scratchWidth)
+        return true;
+    int count = threads > scratchCount ? threads : scratchCount;
+    std::int32_t rowWidth = width > scratchWidth ? width : scratchWidth;
+    DropScratch();
+    scratches = static_cast<RowScratch*>(TryAllocate(ArrayBytes(count, sizeof(RowScratch))));
+    if (scratches == nullptr)
+        return false;
+    std::size_t rowFloats = static_cast<std::size_t>(rowWidth) + rowScratchPadding;
     std::size_t tileFloats = static_cast<std::size_t>(rowGroupSize) * 5 * tileStride;
-    std::size_t bytes = 2 * rowGroupSize * AlignedBytes(rowFloats) + AlignedBytes(tileFloats);
-    for (int i = 0; i < scratchCount; i++) {
+    // Counted in 64 bits: on a 32-bit system a wide enough screen would wrap the size.
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(rowFloats) * sizeof(float) + 63) & ~std::uint64_t{63};
+    const std::uint64_t wanted = 2 * rowGroupSize * rowBytes + AlignedBytes(tileFloats) + 63;
+    const std::size_t bytes = wanted >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(wanted);
+    for (int i = 0; i < count; i++) {
         // One block per thread, its arrays on 64-byte boundaries (malloc promises less).
         RowScratch& s = scratches[i];
-        s.block = AllocateOrStop(bytes + 63, "row scratch");
+        s.block = TryAllocate(bytes);
+        if (s.block == nullptr) {
+            scratchCount = i;
+            DropScratch();
+            return false;
+        }
         auto* block = static_cast<unsigned char*>(s.block);
         block += (64 - reinterpret_cast<std::uintptr_t>(block) % 64) % 64;
         for (int r = 0; r < rowGroupSize; r++) {
@@ -80,7 +101,37 @@ void GrowScratch(int threads, std::int32_t width)
         for (std::size_t n = 0; n < tileFloats; n++)
             s.tile[n] = 0;
     }
+    scratchCount = count;
+    scratchWidth = rowWidth;
+    return true;
 }
+
+bool GrowSetups(std::int32_t capacity)
+{
+    if (capacity <= setupCapacity)
+        return true;
+    std::free(setups);
+    setupCapacity = 0;
+    setups = static_cast<FaceSetup*>(TryAllocate(ArrayBytes(capacity, sizeof(FaceSetup))));
+    if (setups == nullptr)
+        return false;
+    setupCapacity = capacity;
+    return true;
+}
+
+bool MakeTiledTexels()
+{
+    if (tiledTexels != nullptr)
+        return true;
+    std::size_t bytes = ArrayBytes(static_cast<std::int64_t>(ringTextureSize) * ringTextureSize, 4);
+    tiledTexels = static_cast<std::uint32_t*>(TryAllocate(bytes));
+    if (tiledTexels == nullptr)
+        return false;
+    std::memset(tiledTexels, 0, bytes);
+    return true;
+}
+
+void NoJob(int, void*) {}
 
 // The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
 void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
@@ -109,6 +160,7 @@ void StreamRow(void* to, const void* from, std::int32_t width)
         out[x] = in[x];
 }
 
+#if OMBREL_X86
 OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
 {
     const __m256 far = _mm256_set1_ps(clearDepth);
@@ -133,6 +185,7 @@ OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
     for (; x < width; x++)
         out[x] = in[x];
 }
+#endif
 
 // Texture rows of the index-th of count shares, a multiple of 4.
 std::int32_t TextureShareStart(int index, int count)
@@ -152,24 +205,26 @@ void DrawRows(int index, void* context)
     FrameRows* frame = static_cast<FrameRows*>(context);
     RowScratch* scratch = &scratches[index];
     const std::int32_t width = screenWidth;
+    void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow;
+    void (*stream)(void*, const void*, std::int32_t) = StreamRow;
+#if OMBREL_X86
+    if (scratch->lanes == 8) {
+        clear = ClearRow8;
+        stream = StreamRow8;
+    }
+#endif
     for (;;) {
         std::int32_t first = frame->nextRow.fetch_add(rowsPerChunk, std::memory_order_relaxed);
         if (first >= screenHeight)
             break;
         std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
         int rowCount = last - first;
-        bool wide = scratch->lanes == 8;
-        for (int r = 0; r < rowCount; r++) {
-            if (wide)
-                ClearRow8(scratch->colour[r], scratch->depth[r], width);
-            else
-                ClearRow(scratch->colour[r], scratch->depth[r], width);
-        }
+        for (int r = 0; r < rowCount; r++)
+            clear(scratch->colour[r], scratch->depth[r], width);
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
         for (int r = 0; r < rowCount; r++) {
             std::int64_t rowStart = static_cast<std::int64_t>(first + r) * width;
-            void (*stream)(void*, const void*, std::int32_t) = wide ? StreamRow8 : StreamRow;
             stream(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width);
             stream(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
         }
@@ -186,12 +241,11 @@ void ClearAndDrawFaces()
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
 
+    // Made ahead by PrepareFrames in the programs; grown here only for callers that change
+    // the scene, the size or the threads between frames.
     std::int32_t capacity = scene.facePool.capacity;
-    if (capacity > setupCapacity) {
-        std::free(setups);
-        setups = static_cast<FaceSetup*>(AllocateOrStop(ArrayBytes(capacity, sizeof(FaceSetup)), "face setups"));
-        setupCapacity = capacity;
-    }
+    if (!GrowSetups(capacity))
+        StopOutOfMemory("face setups");
     // Faces seen from behind draw no row at all, so they are left out; the order stays.
     FrameRows frame;
     frame.setups = setups;
@@ -207,12 +261,10 @@ void ClearAndDrawFaces()
     int threads = RenderThreadsInUse();
     if (threads > chunks)
         threads = chunks;
-    GrowScratch(threads, screenWidth);
-    if (tiledTexels == nullptr) {
-        std::size_t bytes = ArrayBytes(static_cast<std::int64_t>(ringTextureSize) * ringTextureSize, 4);
-        tiledTexels = static_cast<std::uint32_t*>(AllocateOrStop(bytes, "the tiled texture"));
-        std::memset(tiledTexels, 0, bytes);
-    }
+    if (!GrowScratch(threads, screenWidth))
+        StopOutOfMemory("row scratch");
+    if (!MakeTiledTexels())
+        StopOutOfMemory("the tiled texture");
     int lanes = RenderLanesInUse();
     for (int i = 0; i < threads; i++) {
         scratches[i].lanes = lanes;
@@ -229,6 +281,18 @@ void ClearAndDrawFaces()
     PlatformRunParallel(threads, DrawRows, &frame);
 }
 
+bool PrepareFrames()
+{
+    int threads = RenderThreadsInUse();
+    if (!renderPlainPath
+        && !(GrowSetups(scene.facePool.capacity) && GrowScratch(threads, screenWidth) && MakeTiledTexels()))
+        return false;
+    // Running nothing on every thread makes the workers now rather than in the first frame.
+    // After the blocks: a worker that finds no room for its stack only means fewer workers.
+    PlatformRunParallel(threads, NoJob, nullptr);
+    return true;
+}
+
 #else
 
 // No SIMD shading in this build (render/raster.h): the reference loops, which the bands
@@ -238,5 +302,8 @@ void ClearAndDrawFaces()
     ClearFrameBuffers();
     DrawFaces();
 }
+
+// The reference loops need no blocks and no workers.
+bool PrepareFrames() { return true; }
 
 #endif

@@ -1,6 +1,7 @@
 // render/span_simd.cpp: DrawFaceRowsFast, DrawFaceRow for a group of rows at once, through
-// the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build, eight of AVX2
-// where the processor has it. Called by the row bands for every face of every row group.
+// the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build and in
+// WebAssembly, eight of AVX2 where an x86 processor has it. Called by the row bands for
+// every face of every row group.
 #include "app/display.h"
 #include "render/raster.h"
 
@@ -37,7 +38,7 @@ bool AxisLightOf(const FaceSetup& setup, AxisLight* axis)
     return true;
 }
 
-#if OMBREL_X86
+#if OMBREL_SSE2
 
 #include "render/lanes_x86.h"
 
@@ -49,15 +50,21 @@ namespace baseline {
 #undef OMBREL_LANES_TARGET
 }  // namespace baseline
 
+#if OMBREL_X86
 namespace avx2 {
 #define OMBREL_LANES_TARGET OMBREL_AVX2
 #include "render/span_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace avx2
+#endif
 
 }  // namespace
 
+#if OMBREL_X86
 int RenderLanesInUse() { return renderVectorLanes != 4 && __builtin_cpu_supports("avx2") ? 8 : 4; }
+#else
+int RenderLanesInUse() { return 4; }
+#endif
 
 void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch)
 {
@@ -86,10 +93,13 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
         return;
     AxisLight axisLight;
     const AxisLight* axis = AxisLightOf(setup, &axisLight) ? &axisLight : nullptr;
-    if (scratch->lanes == 8)
+#if OMBREL_X86
+    if (scratch->lanes == 8) {
         avx2::DrawGroup<Avx2Lanes>(setup, axis, group, scratch);
-    else
-        baseline::DrawGroup<Sse2Lanes>(setup, axis, group, scratch);
+        return;
+    }
+#endif
+    baseline::DrawGroup<Sse2Lanes>(setup, axis, group, scratch);
 }
 
 #else

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then runs every test: the Linux unit tests, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, both Windows builds, the window
-# programs for real under Xvfb and Wine, and a bounded fuzz and soak run.
+# programs for real under Xvfb and Wine, the browser page in chromium, and a bounded fuzz and
+# soak run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,8 @@ done
 bash scripts/xvfb-tests.sh
 stages=$((stages + 1))
 bash scripts/wine-tests.sh
+stages=$((stages + 1))
+bash scripts/web-tests.sh
 stages=$((stages + 1))
 bash scripts/fuzz.sh 60 1000000  # a minute per fuzzer and a million soak frames; the long run is in the README
 stages=$((stages + 1))

@@ -81,6 +81,7 @@ run() {
 
 run test_imports
 run test_package
+run test_headless_threads
 use_screen "${sizes[0]}"
 run test_runtimes
 for size in "${sizes[@]}"; do

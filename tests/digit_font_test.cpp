@@ -1,5 +1,9 @@
 // tests/digit_font_test.cpp: reading the digit font files: the parameters, the bitmap's row
-// padding, byte order and bottom-up rows, and fonts that are missing, short or absurd.
+// padding, byte order and bottom-up rows, and fonts that are missing, short, absurd, out of
+// range or not regular files.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -88,15 +92,25 @@ TEST_F(DigitFontTest, ReadsFourIntegersOrRejectsTheFont)
         {"strip over 64 MiB", "10 2048 1024 2", false, 0, 0, 0, 0},
         {"product overflows 32 bits", "65536 65536 65536 2", false, 0, 0, 0, 0},
         {"product overflows 64 bits", "2147483647 2147483647 2147483647 0", false, 0, 0, 0, 0},
+        {"CR LF line ends", "10\r\n16\r\n10\r\n2\r\n", true, 10, 16, 10, 2},
+        {"leading zeros are no extra digits", "000000000000000000000010 16 10 2", true, 10, 16, 10, 2},
+        {"the largest int32 spacing", "10 16 10 2147483647", true, 10, 16, 10, 2147483647},
+        // Read with a conversion that wraps, each of these would load as "10 16 10 2".
+        {"count of 2^32 + 10", "4294967306 16 10 2", false, 0, 0, 0, 0},
+        {"width of 10 - 2^32", "10 16 -4294967286 2", false, 0, 0, 0, 0},
+        {"spacing of 2^32 + 2", "10 16 10 4294967298", false, 0, 0, 0, 0},
+        {"count one past int32", "2147483648 1 1 0", false, 0, 0, 0, 0},
+        {"a sign with no digits", "+ 10 16 10 2", false, 0, 0, 0, 0},
     };
     const std::string paramsPath = TempPath("params.txt");
     const std::string bitmapPath = TempPath("params.bmp");
     for (const ParamsCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteText(paramsPath, c.text);
-        // A bitmap of exactly the right length for the usable cases; the others must not
-        // even get as far as the bitmap, which is then too short for anything.
-        WriteBytes(bitmapPath, c.usable ? PlainBitmap(c.width, c.count * c.height, c.width % 4) : BlankHeader());
+        // A bitmap of exactly the right length for the usable cases; the others get one for
+        // "10 16 10 2", which a reading that wraps their numbers would take.
+        WriteBytes(bitmapPath,
+                   c.usable ? PlainBitmap(c.width, c.count * c.height, c.width % 4) : PlainBitmap(10, 160, 2));
         LoadDigitFontFrom(paramsPath.c_str(), bitmapPath.c_str());
         EXPECT_EQ(digitFont.glyphCount, c.count);
         EXPECT_EQ(digitFont.glyphHeight, c.height);
@@ -204,6 +218,43 @@ TEST_F(DigitFontTest, MissingOrShortFilesLeaveNoFont)
         LoadDigitFontFrom(c.params.c_str(), c.bitmap.c_str());
         ExpectNoFont();
     }
+}
+
+// Only a regular file is a font file; anything else is an absent font at once. Were the
+// loader to open a FIFO as a file, it would wait for a writer: the alarm then ends the
+// test program instead of letting it stall.
+TEST_F(DigitFontTest, SpecialFilesAreAbsentFontsDecidedWithoutWaiting)
+{
+    const std::string goodParams = TempPath("special_good.txt");
+    const std::string goodBitmap = TempPath("special_good.bmp");
+    WriteText(goodParams, "10 4 3 1");
+    WriteBytes(goodBitmap, PlainBitmap(3, 40, 3));
+    const std::string fifo = TempPath("special_fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    struct FileCase {
+        const char* name;
+        std::string params, bitmap;
+    };
+    const FileCase cases[] = {
+        {"a FIFO as the text file", fifo, goodBitmap},
+        {"a FIFO as the bitmap", goodParams, fifo},
+        {"a directory as the text file", testing::TempDir(), goodBitmap},
+        {"an endless device as the bitmap", goodParams, "/dev/zero"},
+        {"an empty device as the text file", "/dev/null", goodBitmap},
+        {"a terminal as the text file", "/dev/tty", goodBitmap},
+    };
+    alarm(20);
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadDigitFontFrom(goodParams.c_str(), goodBitmap.c_str());
+        ASSERT_NE(digitFont.glyphStrip, nullptr);
+        LoadDigitFontFrom(c.params.c_str(), c.bitmap.c_str());
+        ExpectNoFont();
+    }
+    alarm(0);
+    std::remove(fifo.c_str());
 }
 
 TEST_F(DigitFontTest, ShippedFontHoldsTenLitGlyphs)

@@ -1,12 +1,19 @@
-// tests/headless_hostile_input_test.cpp: the headless tool against hostile input: numbers
-// that wrap, bytes that are not text, sizes whose pixel count wraps are refused with status 2
-// and one line before anything is written; hostile input that is well formed runs.
-// (The ordinary refusals are checked by headless_cli_test.cmake.)
+// tests/headless_hostile_input_test.cpp: the headless tool against hostile input: endless
+// and huge scripts, special files, numbers that wrap, bytes that are not text, sizes that
+// cannot be had, outputs that cannot be written. Each is refused with status 2 and one line,
+// in bounded memory, leaving no file behind; hostile input that is well formed runs, with
+// the same bits on any number of threads. (The ordinary refusals are checked by
+// headless_cli_test.cmake.)
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +23,20 @@
 #include "app/headless/headless.h"
 
 namespace {
+
+// An address-space cap (ulimit -v) is what shows memory growing with the input, but the
+// sanitizers reserve terabytes of shadow memory at start, so their builds skip such runs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool canCapMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool canCapMemory = false;
+#else
+constexpr bool canCapMemory = true;
+#endif
+#else
+constexpr bool canCapMemory = true;
+#endif
 
 // Numbers past 2^64 that an unchecked decimal reader would wrap into small, valid values.
 TEST(HeadlessHostileInputTest, NumbersBeyondSixtyFourBitsAreRefusedNotWrapped)
@@ -50,77 +71,149 @@ std::string ReadWhole(const std::string& path)
     return text.str();
 }
 
-bool Exists(const std::string& path)
+void WriteWhole(const std::string& path, const std::string& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr)
-        std::fclose(file);
-    return file != nullptr;
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// ctest runs tests side by side, so each test's files carry its own name.
-std::string TempPrefix()
+std::set<std::string> Listing(const std::string& dir)
 {
-    return testing::TempDir() + "ombrel_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// ctest runs tests side by side, so each test works in a directory named after itself.
+std::string ScratchDir()
+{
+    const std::string dir =
+        testing::TempDir() + "ombrel_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 struct ToolRun {
     int status;
+    std::string output;
     std::string errors;
 };
 
-// The tool sits beside the test binary in the build directory, the tests' working directory.
-ToolRun RunTool(const std::string& size, const std::string& script, const std::string& png, const std::string& state)
+// Runs the tool (beside the test binary, in the tests' working directory) from dir through
+// the shell, after setup (limits, mostly), with its two streams caught outside dir. A run
+// that has not ended in 20 s is killed, so a hang fails instead of stalling the suite.
+ToolRun RunTool(const std::string& dir, const std::string& setup, const std::string& arguments)
 {
-    const std::string scriptPath = TempPrefix() + ".script";
-    const std::string errorPath = TempPrefix() + ".err";
-    std::ofstream(scriptPath, std::ios::binary) << script;
-    std::string command = "./ombrel-headless --threads 1 --size '" + size + "' --state '" + state + "'";
-    if (!png.empty())
-        command += " --png '" + png + "'";
-    command += " '" + scriptPath + "' >/dev/null 2>'" + errorPath + "'";
-    const int raw = std::system(command.c_str());
-    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWhole(errorPath)};
-    std::remove(scriptPath.c_str());
+    const std::string tool = std::filesystem::absolute("ombrel-headless").string();
+    const std::string outPath = dir + ".out";
+    const std::string errorPath = dir + ".err";
+    const std::string shellPath = dir + ".sh";
+    WriteWhole(shellPath, "cd '" + dir + "' && (" + setup + " timeout -s KILL 20 '" + tool + "' " + arguments + ") >'"
+                              + outPath + "' 2>'" + errorPath + "'\n");
+    const int raw = std::system(("bash '" + shellPath + "'").c_str());
+    ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWhole(outPath), ReadWhole(errorPath)};
+    std::remove(outPath.c_str());
     std::remove(errorPath.c_str());
+    std::remove(shellPath.c_str());
     return run;
 }
 
-TEST(HeadlessHostileInputTest, WrappingNumbersBytesAndSizesStopTheToolWithOneLine)
+TEST(HeadlessHostileInputTest, HostileInvocationsStopWithOneLineAndLeaveNoFile)
 {
-    ASSERT_TRUE(Exists("ombrel-headless")) << "build the whole tree: the test runs the real tool";
+    ASSERT_TRUE(std::filesystem::exists("ombrel-headless")) << "build the whole tree: the test runs the real tool";
+    const std::string dir = ScratchDir();
+    // Fixtures the cases name; nothing else may be in the directory after a run.
+    WriteWhole(dir + "/ok.script", "frame\n");
+    WriteWhole(dir + "/wraps.script", "frame 18446744073709551620\n");
+    WriteWhole(dir + "/nul.script", std::string("frame\0 1\n", 9));
+    WriteWhole(dir + "/bytes.script", "\xff\xfe frame\n");
+    // One 32 MiB line: every token is valid, only the count is wrong. Split up front, its
+    // tokens alone would take over a gigabyte.
+    std::string hugeLine = "frame";
+    for (int i = 0; i < 16 * 1024 * 1024; i++)
+        hugeLine += " 1";
+    WriteWhole(dir + "/huge-line.script", hugeLine + "\n");
+    hugeLine = std::string();
+    // Valid lines, but more of them than a script may hold.
+    std::string longScript;
+    while (longScript.size() <= static_cast<std::size_t>(maxScriptBytes))
+        longScript += "# a comment line that is only long enough to add up\nframe 0\n";
+    WriteWhole(dir + "/long.script", longScript);
+    longScript = std::string();
+    ASSERT_EQ(mkfifo((dir + "/fifo.script").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/taken").c_str(), 0700), 0);
+    const std::set<std::string> fixtures = Listing(dir);
+    // Beyond what this tool needs to refuse these, well short of what the faults took.
+    const std::string cap = "ulimit -v 400000;";
+
     struct Case {
         const char* name;
-        const char* size;
-        std::string script;
+        std::string setup;
+        std::string arguments;
         const char* said;  // a piece of the one line
+        bool capped;  // needs the memory cap
     };
+    const std::string outputs = "--png out.png --raw out --state out.state ";
     const Case cases[] = {
-        {"number wrapping around 2^64", "8x6", "frame 18446744073709551620\n", "line 1: bad number"},
-        {"a NUL byte in a line", "8x6", std::string("frame\0 1\n", 9), "line 1: unknown command"},
-        {"bytes that are not text", "8x6", "\xff\xfe frame\n", "line 1: unknown command '\\xff\\xfe'"},
-        {"product wraps negative", "46341x46341", "frame\n", "cannot allocate frame buffers"},
-        {"product wraps to a small count", "65537x65537", "frame\n", "cannot allocate frame buffers"},
+        {"endless standard input", cap, outputs + "- </dev/zero", "line 1: longer than 1024 bytes", true},
+        {"endless device as the script", "", outputs + "/dev/zero", "not a regular file", false},
+        {"one huge line", cap, outputs + "huge-line.script", "line 1: longer than 1024 bytes", true},
+        {"a script past its size", "", outputs + "long.script", "longer than 4194304 bytes", false},
+        {"a FIFO as the script", "", outputs + "fifo.script", "not a regular file", false},
+        {"a terminal as the script", "", outputs + "/dev/tty", "not a regular file", false},
+        {"number wrapping around 2^64", "", outputs + "wraps.script", "line 1: bad number", false},
+        {"a NUL byte in a line", "", outputs + "nul.script", "line 1: unknown command 'frame\\x00'", false},
+        {"bytes that are not text", "", outputs + "bytes.script", "line 1: unknown command '\\xff\\xfe'", false},
+        {"product wraps negative", "", outputs + "--size 46341x46341", "cannot allocate frame buffers", false},
+        {"product wraps to a small count", "", outputs + "--size 65537x65537", "cannot allocate frame buffers", false},
+        // 160 MB of buffers, and 1.28 GB of row scratch for even one thread.
+        {"buffers fit but the row scratch does not", "ulimit -v 800000;", outputs + "--size 20000000x1",
+         "cannot allocate the frames' working memory", true},
+        {"one good output and one in no directory", "", "--png ok.png --raw nodir/p", "cannot write 'nodir/p.colour'",
+         false},
+        {"a directory as a destination", "", "--png ok.png --state taken", "'taken': not a regular file", false},
+        {"a device as a destination", "", "--png ok.png --state /dev/full", "not a regular file", false},
+        {"outputs cut short by a file-size limit", "ulimit -f 4;", "--size 400x300 " + outputs, "cannot write",
+         false},
+        {"an unknown option", "", outputs + "--frames 3", "unknown option '--frames'", false},
+        {"a newline in a value", "", outputs + "--size $'8\\nx6'", "bad size '8\\x0ax6'", false},
+        {"an escape in an option", "", outputs + "$'--\\e[2J'", "unknown option '--\\x1b[2J'", false},
+        {"a thread count past the limit", "", outputs + "--threads 1025", "bad thread count '1025'", false},
     };
-    const std::string png = TempPrefix() + ".png";
-    const std::string state = TempPrefix() + ".state";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::remove(png.c_str());
-        std::remove(state.c_str());
-        const ToolRun run = RunTool(c.size, c.script, png, state);
+        if (c.capped && !canCapMemory)
+            continue;
+        const ToolRun run = RunTool(dir, c.setup, c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.errors.rfind("ombrel-headless: ", 0), 0u) << run.errors;
         EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "not one line: " << run.errors;
-        EXPECT_FALSE(Exists(png));
-        EXPECT_FALSE(Exists(state));
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(Listing(dir), fixtures) << "a refused run left a file";
+        for (const std::string& name : Listing(dir)) {
+            if (fixtures.count(name) == 0)
+                std::filesystem::remove_all(dir + "/" + name);
+        }
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HeadlessHostileInputTest, HelpIsTheUsageOnStandardOutput)
+{
+    const std::string dir = ScratchDir();
+    const ToolRun run = RunTool(dir, "", "--png out.png --help --frames");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("usage: ombrel-headless ", 0), 0u) << run.output;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HeadlessHostileInputTest, HostileButWellFormedScriptsRun)
 {
-    ASSERT_TRUE(Exists("ombrel-headless")) << "build the whole tree: the test runs the real tool";
+    const std::string dir = ScratchDir();
     struct Case {
         const char* name;
         const char* size;
@@ -133,15 +226,71 @@ TEST(HeadlessHostileInputTest, HostileButWellFormedScriptsRun)
         {"one pixel", "1x1", "down 87\ndown 82\nframe 30\n"},
         {"Escape held over other keys", "8x6", "down 27\ndown 65\nframe\nblur\ndown 66\nup 27\nframe\n"},
     };
-    const std::string state = TempPrefix() + ".state";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = RunTool(c.size, c.script, "", state);
+        WriteWhole(dir + "/in.script", c.script);
+        const ToolRun run =
+            RunTool(dir, "", std::string("--threads 1 --size ") + c.size + " --state out.state in.script");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errors, "");
-        EXPECT_NE(ReadWhole(state).find("quit "), std::string::npos);
+        EXPECT_NE(ReadWhole(dir + "/out.state").find("quit "), std::string::npos);
+        EXPECT_EQ(Listing(dir), (std::set<std::string>{"in.script", "out.state"})) << "a temporary was left";
     }
-    std::remove(state.c_str());
+    std::filesystem::remove_all(dir);
+}
+
+// Before any frame has drawn them, the buffers already hold what a clear leaves.
+TEST(HeadlessHostileInputTest, DumpsBeforeAnyFrameAreTheClearedBuffers)
+{
+    const std::string dir = ScratchDir();
+    WriteWhole(dir + "/none.script", "frame 0\n");
+    WriteWhole(dir + "/empty.script", "");
+    std::string colour(8 * 6 * 4, '\0');
+    std::string depth;
+    const float clearDepth = 0.001f;
+    for (int i = 0; i < 8 * 6; i++)
+        depth.append(reinterpret_cast<const char*>(&clearDepth), 4);
+    for (const char* script : {"none.script", "empty.script"}) {
+        SCOPED_TRACE(script);
+        const ToolRun run = RunTool(dir, "", std::string("--size 8x6 --raw out ") + script);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(ReadWhole(dir + "/out.colour"), colour);
+        EXPECT_EQ(ReadWhole(dir + "/out.depth"), depth);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Rows go to threads a group of eight at a time, so 512 rows keep 64 threads busy. Past
+// the cap, or past the threads that can be made, the work is only shared more coarsely.
+TEST(HeadlessHostileInputTest, ThreadCountsThatCannotAllHelpDrawTheSameBits)
+{
+    const std::string dir = ScratchDir();
+    WriteWhole(dir + "/turn.script", "rdown\nmove 40 -25\nframe 3\ndown 68\nframe 2\n");
+    const std::string arguments = " --size 64x512 turn.script --raw ";
+    ToolRun run = RunTool(dir, "", "--threads 1" + arguments + "one");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    struct Case {
+        const char* name;
+        std::string setup;
+        const char* threads;
+        bool capped;
+    };
+    const Case cases[] = {
+        {"more threads than row groups", "", "1024", false},
+        // Each thread's stack takes 8 MiB of address space: only some of the 64 fit.
+        {"threads that cannot all be made", "ulimit -s 8192; ulimit -v 300000;", "64", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.capped && !canCapMemory)
+            continue;
+        run = RunTool(dir, c.setup, std::string("--threads ") + c.threads + arguments + "many");
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_TRUE(ReadWhole(dir + "/many.colour") == ReadWhole(dir + "/one.colour"));
+        EXPECT_TRUE(ReadWhole(dir + "/many.depth") == ReadWhole(dir + "/one.depth"));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

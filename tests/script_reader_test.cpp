@@ -91,6 +91,66 @@ TEST(ScriptReaderTest, MalformedLinesNameTheLineAndTheValue)
     }
 }
 
+// The limits sit exactly at their stated sizes: a line's counts its bytes but its line end,
+// a carriage return included; the script's counts every byte.
+TEST(ScriptReaderTest, LinesAndScriptsAreRefusedJustPastTheirLimits)
+{
+    auto Comment = [](std::int64_t bytes) { return "#" + std::string(static_cast<std::size_t>(bytes - 1), '-'); };
+    std::string fullScript;
+    while (fullScript.size() + 2 * maxScriptLineBytes < static_cast<std::size_t>(maxScriptBytes))
+        fullScript += Comment(maxScriptLineBytes) + "\n";
+    fullScript += std::string(maxScriptBytes - fullScript.size() - 6, '\n') + "frame\n";
+    struct LimitCase {
+        const char* name;
+        std::string text;
+        const char* said;  // nullptr when the script is read
+    };
+    const LimitCase cases[] = {
+        {"a line of the longest length", Comment(maxScriptLineBytes) + "\nframe", nullptr},
+        {"the longest, ending in CR LF", Comment(maxScriptLineBytes - 1) + "\r\nframe", nullptr},
+        {"one byte more", "frame\n" + Comment(maxScriptLineBytes + 1) + "\n", "line 2: longer than 1024 bytes"},
+        {"one byte more, with no line end", "frame\n" + Comment(maxScriptLineBytes + 1),
+         "line 2: longer than 1024 bytes"},
+        {"a script of the largest size", fullScript, nullptr},
+        {"a script one byte larger", fullScript + "\n", "the script is longer than 4194304 bytes"},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScriptCommand> commands;
+        std::string error;
+        const bool read = ParseScript(c.text, &commands, &error);
+        EXPECT_EQ(read, c.said == nullptr) << error;
+        if (c.said == nullptr)
+            EXPECT_EQ(commands.size(), 1u);
+        else
+            EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+}
+
+// A stream is read in pieces of 64 KiB: a line cut by a piece's end is read whole, and a
+// stream gives what the same text in memory gives.
+TEST(ScriptReaderTest, AStreamReadsAsTheSameTextInMemory)
+{
+    std::string text;
+    while (text.size() < 65536 - 5)
+        text += "# comment\n";
+    text.resize(65536 - 5);
+    text += "\nmove 12 -34\nframe 3\ndown 87";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::rewind(file);
+    std::vector<ScriptCommand> streamed, inMemory;
+    std::string error;
+    ASSERT_TRUE(ReadScript(file, &streamed, &error)) << error;
+    std::fclose(file);
+    ASSERT_TRUE(ParseScript(text, &inMemory, &error)) << error;
+    ASSERT_EQ(streamed.size(), 3u);
+    for (std::size_t i = 0; i < streamed.size(); i++)
+        EXPECT_TRUE(Same(streamed[i], inMemory[i])) << "command " << i;
+    EXPECT_TRUE(Same(streamed[0], {ScriptCommand::move, 12, -34}));
+}
+
 class ScriptCommandsTest : public ProgramTest {
 protected:
     void SetUp() override

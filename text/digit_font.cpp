@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/memory.h"
+#include "app/platform.h"
 #include "text/text.h"
 
 DigitFont digitFont;
@@ -34,6 +35,32 @@ bool ReadPixel(std::FILE* file, std::uint32_t* word)
     if (blue == EOF || green == EOF || red == EOF)
         return false;
     *word = static_cast<std::uint32_t>(red * 65536 + green * 256 + blue);
+    return true;
+}
+
+// What "%d" reads (white space skipped, an optional sign, then digits, the first other byte
+// left for the next read), except that a value outside int32 is refused: the C runtimes
+// disagree about it, some wrapping it into a small valid count and some refusing it.
+bool ReadInt32(std::FILE* file, std::int32_t* value)
+{
+    int c = std::fgetc(file);
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
+        c = std::fgetc(file);
+    const bool negative = c == '-';
+    if (c == '-' || c == '+')
+        c = std::fgetc(file);
+    if (c < '0' || c > '9')
+        return false;
+    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    std::int64_t magnitude = 0;
+    for (; c >= '0' && c <= '9'; c = std::fgetc(file)) {
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    if (c != EOF)
+        std::ungetc(c, file);
+    *value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return true;
 }
 
@@ -69,12 +96,15 @@ void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath)
     DropDigitFont();
 
     DigitFont font{};
-    std::FILE* params = std::fopen(paramsPath, "r");
+    // Only a regular file is a font file: a FIFO would block the start-up until something
+    // wrote to it, and a device could feed it forever.
+    std::FILE* params = PlatformOpenRegularFile(paramsPath);
     if (params == nullptr)
         return;
-    const bool haveParams = std::fscanf(params, "%d", &font.glyphCount) == 1 &&
-        std::fscanf(params, "%d", &font.glyphHeight) == 1 && std::fscanf(params, "%d", &font.glyphWidth) == 1 &&
-        std::fscanf(params, "%d", &font.glyphSpacing) == 1;
+    // Read as raw bytes: a carriage return is white space like any other, as it is to "%d"
+    // in text mode.
+    const bool haveParams = ReadInt32(params, &font.glyphCount) && ReadInt32(params, &font.glyphHeight) &&
+        ReadInt32(params, &font.glyphWidth) && ReadInt32(params, &font.glyphSpacing);
     std::fclose(params);
     // A negative spacing would move the pen left of the buffer; a zero size draws nothing.
     if (!haveParams || font.glyphCount < 1 || font.glyphHeight < 1 || font.glyphWidth < 1 || font.glyphSpacing < 0)
@@ -85,9 +115,19 @@ void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath)
         return;
     const std::int64_t stripWords = stripRows * font.glyphWidth;
 
-    std::FILE* bitmap = std::fopen(bitmapPath, "rb");  // binary: 0x0D, 0x0A and 0x1A are pixel bytes
+    std::FILE* bitmap = PlatformOpenRegularFile(bitmapPath);  // binary: 0x0D, 0x0A and 0x1A are pixel bytes
     if (bitmap == nullptr)
         return;
+    // A file too short for its rows is refused before the strip is allocated, so a few bytes
+    // of text cannot make the loader ask for 64 MiB. A length past what ftell can give
+    // (2 GiB on Windows) is left to the reading.
+    const std::int64_t rowBytes = std::int64_t{font.glyphWidth} * 3 + font.glyphWidth % 4;
+    const std::int64_t neededBytes = bmpHeaderBytes + stripRows * rowBytes;
+    const long fileBytes = std::fseek(bitmap, 0, SEEK_END) == 0 ? std::ftell(bitmap) : -1;
+    if (fileBytes >= 0 && fileBytes < neededBytes) {
+        std::fclose(bitmap);
+        return;
+    }
     font.glyphStrip = static_cast<std::uint32_t*>(
         AllocateOrStop(ArrayBytes(stripWords + 1, sizeof(std::uint32_t)), "the digit font"));
     const bool complete = ReadStrip(bitmap, font);

@@ -1,5 +1,6 @@
 // app/headless/main.cpp: ombrel-headless, the real start-up and frames without a window,
 // driven by a script and dumped to PNG, raw and state files.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +8,12 @@
 #include <vector>
 
 #include "app/display.h"
-#include "app/font_search.h"
+#include "app/session/dumps.h"
+#include "app/session/font_search.h"
 #include "app/headless/headless.h"
 #include "app/input.h"
+#include "app/memory.h"
+#include "app/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -17,13 +21,25 @@ namespace {
 
 const char usage[] =
     "usage: ombrel-headless [--size WxH] [--png FILE] [--raw PREFIX] [--state FILE] [--threads N] [SCRIPT]\n"
+    "       ombrel-headless --help\n"
     "SCRIPT is a file of commands, or - for standard input; without one a single frame is drawn.\n";
 
+// The run's output files while they are being made; a refusal removes them.
+std::vector<Dump> dumps;
+
+// Every piece of outside text in a message has gone through Printable, so this is one line.
 [[noreturn]] void Refuse(const std::string& message)
 {
+    DiscardDumps(&dumps);
     std::fprintf(stderr, "ombrel-headless: %s\n", message.c_str());
     std::exit(2);
 }
+
+// Run at any exit: a start-up allocation that stops the program must not leave the
+// temporaries behind either. After a commit there are none left.
+void DiscardDumpsAtExit() { DiscardDumps(&dumps); }
+
+std::string Quoted(const char* text) { return "'" + Printable(text, 200) + "'"; }
 
 bool ParsePositive(const char* text, std::int64_t limit, std::int64_t* value)
 {
@@ -51,19 +67,17 @@ bool ParseSize(const std::string& text, std::int32_t* width, std::int32_t* heigh
     return true;
 }
 
-bool ReadAll(std::FILE* file, std::string* text)
-{
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text->append(chunk, n);
-    return std::ferror(file) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // Past a file-size limit a write should fail and be reported, not kill the process and
+    // leave a cut-short file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    outOfMemoryStatus = 2;
+    std::atexit(DiscardDumpsAtExit);
     std::string sizeText = "1920x1080";
     const char* pngPath = nullptr;
     const char* rawPrefix = nullptr;
@@ -89,9 +103,9 @@ int main(int argc, char** argv)
             statePath = argv[++i];
         } else if (arg == "--threads") {
             if (!ParsePositive(argv[++i], 1024, &threads))
-                Refuse(std::string("bad thread count '") + argv[i] + "'");
+                Refuse("bad thread count " + Quoted(argv[i]) + " (want 1 to 1024)");
         } else if (arg.size() > 1 && arg[0] == '-') {
-            Refuse("unknown option '" + arg + "'\n" + usage);
+            Refuse("unknown option " + Quoted(argv[i]) + " (--help lists them)");
         } else if (scriptPath != nullptr) {
             Refuse("only one script may be given");
         } else {
@@ -101,42 +115,71 @@ int main(int argc, char** argv)
 
     std::int32_t width, height;
     if (!ParseSize(sizeText, &width, &height))
-        Refuse("bad size '" + sizeText + "' (want WxH, both at least 1)");
+        Refuse("bad size " + Quoted(sizeText.c_str()) + " (want WxH, both at least 1)");
 
-    std::string scriptText = "frame\n";
-    if (scriptPath != nullptr) {
-        scriptText.clear();
-        bool fromStdin = std::strcmp(scriptPath, "-") == 0;
-        std::FILE* file = fromStdin ? stdin : std::fopen(scriptPath, "rb");
-        if (file == nullptr || !ReadAll(file, &scriptText))
-            Refuse(std::string("cannot read script '") + scriptPath + "'");
-        if (!fromStdin)
-            std::fclose(file);
-    }
+    // Read to its end and checked before anything else is done, in bounded memory whatever
+    // its length. Only standard input may be a FIFO or a terminal: a path that names one
+    // would wait for a writer or a typist before the first line.
     std::vector<ScriptCommand> commands;
     std::string error;
-    if (!ParseScript(scriptText, &commands, &error))
+    if (scriptPath == nullptr) {
+        commands.push_back({ScriptCommand::frame, 1, 0});
+    } else if (std::strcmp(scriptPath, "-") == 0) {
+        if (!ReadScript(stdin, &commands, &error))
+            Refuse(error);
+    } else {
+        std::FILE* file = PlatformOpenRegularFile(scriptPath);
+        if (file == nullptr)
+            Refuse("cannot read script " + Quoted(scriptPath) + " (missing, or not a regular file)");
+        bool ok = ReadScript(file, &commands, &error);
+        std::fclose(file);
+        if (!ok)
+            Refuse(error);
+    }
+
+    // Every destination is made ready before the frames are drawn, so a bad path costs nothing.
+    if (pngPath != nullptr && (!PngSupported(&error) || !OpenDump(&dumps, pngPath, &error)))
+        Refuse(error);
+    if (rawPrefix != nullptr
+        && (!OpenDump(&dumps, std::string(rawPrefix) + ".colour", &error)
+            || !OpenDump(&dumps, std::string(rawPrefix) + ".depth", &error)))
+        Refuse(error);
+    if (statePath != nullptr && !OpenDump(&dumps, statePath, &error))
         Refuse(error);
 
     // The same start-up as the window program: display, active, then the scene and font.
     appActive = 0;
     if (!SetUpDisplay(width, height))
-        Refuse("cannot allocate frame buffers for size '" + sizeText + "'");
+        Refuse("cannot allocate frame buffers for size " + Quoted(sizeText.c_str()));
     StartHeadlessDisplay();
     renderThreadCount = static_cast<int>(threads);
     BuildScene();
     // Started by a path from elsewhere, the tool still finds the font installed beside it.
+    // The warning waits for the end of a run that succeeds, so a refused run still says
+    // only one line.
     const std::string besideTool = DirectoryOf(argv[0]);
-    if (!LoadDigitFontBeside(besideTool))
-        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in the working directory%s%s; "
-                     "the frame-rate figure is off\n", besideTool.empty() ? "" : " or in ", besideTool.c_str());
+    const bool haveFont = LoadDigitFontBeside(besideTool);
+    if (!PrepareFrames())
+        Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
 
     for (const ScriptCommand& command : commands)
         RunScriptCommand(command);
 
-    if ((pngPath != nullptr && !WritePng(pngPath, &error))
-        || (rawPrefix != nullptr && !WriteRaw(rawPrefix, &error))
-        || (statePath != nullptr && !WriteState(statePath, &error)))
+    std::size_t next = 0;
+    if (pngPath != nullptr && !WritePngDump(dumps[next++].file))
+        Refuse("cannot write PNG " + Quoted(pngPath));
+    if (rawPrefix != nullptr) {
+        if (!WriteRawWords(dumps[next].file, dumps[next + 1].file))
+            Refuse("cannot write raw dumps " + Quoted(rawPrefix));
+        next += 2;
+    }
+    if (statePath != nullptr && !WriteStateText(dumps[next].file, headlessQuitPosted))
+        Refuse("cannot write " + Quoted(statePath));
+    if (!CommitDumps(&dumps, &error))
         Refuse(error);
+    if (!haveFont)
+        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in the working directory%s%s; "
+                     "the frame-rate figure is off\n", besideTool.empty() ? "" : " or in ",
+                     Printable(besideTool, 200).c_str());
     return 0;
 }

@@ -8,14 +8,20 @@
 #include "app/headless/headless.h"
 #include "render/render.h"
 
-bool WritePng(const char* path, std::string* error)
+namespace {
+
+// libpng's own handlers print to standard error; a failed write is reported once, by the
+// caller, in its one line.
+[[noreturn]] void StopPng(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool PngSupported(std::string*) { return true; }
+
+bool WritePngDump(std::FILE* file)
 {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        *error = std::string("cannot write '") + path + "'";
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopPng, IgnorePngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = info != nullptr;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
@@ -33,9 +39,5 @@ bool WritePng(const char* path, std::string* error)
         ok = false;
     }
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    if (std::fclose(file) != 0)
-        ok = false;
-    if (!ok)
-        *error = std::string("cannot write PNG '") + path + "'";
-    return ok;
+    return ok && std::ferror(file) == 0;
 }

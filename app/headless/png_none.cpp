@@ -2,8 +2,10 @@
 // the raw dumps.
 #include "app/headless/headless.h"
 
-bool WritePng(const char*, std::string* error)
+bool PngSupported(std::string* error)
 {
     *error = "this build writes no PNG files; use --raw";
     return false;
 }
+
+bool WritePngDump(std::FILE*) { return false; }

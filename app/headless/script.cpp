@@ -1,7 +1,7 @@
 // app/headless/script.cpp: the script reader. One command a line, turned into the same
 // input calls a window's events would make, or into frames.
-#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "app/display.h"
 #include "app/headless/headless.h"
@@ -61,15 +61,54 @@ bool ParseInteger(const std::string& token, std::int64_t* value)
     return true;
 }
 
-std::string Printable(const std::string& token)
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// No valid line has more than three tokens: splitting stops at a fourth, which is enough to
+// refuse the line, so a line's tokens never take more room than this.
+constexpr int maxTokens = 4;
+
+struct LineTokens {
+    std::string text[maxTokens];
+    int count;  // up to maxTokens, however many the line holds
+};
+
+void SplitLine(const char* line, std::size_t length, LineTokens* tokens)
+{
+    tokens->count = 0;
+    std::size_t i = 0;
+    while (i < length && tokens->count < maxTokens) {
+        while (i < length && IsBlank(static_cast<unsigned char>(line[i])))
+            i++;
+        std::size_t start = i;
+        while (i < length && !IsBlank(static_cast<unsigned char>(line[i])))
+            i++;
+        if (i > start)
+            tokens->text[tokens->count++].assign(line + start, i - start);
+    }
+}
+
+// A script read in pieces as they arrive; the first malformed line stops it, its one-line
+// message in error.
+struct ScriptReader {
+    std::vector<ScriptCommand>* commands;
+    std::string error;
+    std::string pending;  // the start of a line whose end has not arrived
+    std::int64_t lineNumber = 0;  // lines taken so far
+    std::int64_t bytesRead = 0;
+};
+
+}  // namespace
+
+std::string Printable(const std::string& text, std::size_t limit)
 {
     std::string out;
-    for (unsigned char c : token) {
-        if (out.size() >= 40) {
+    for (unsigned char c : text) {
+        if (out.size() >= limit) {
             out += "...";
             break;
         }
-        if (std::isprint(c)) {
+        // Bytes are tested, not characters: the locale must not decide what reaches a terminal.
+        if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
         } else {
             char hex[8];
@@ -80,74 +119,135 @@ std::string Printable(const std::string& token)
     return out;
 }
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+namespace {
 
-std::vector<std::string> Tokens(const std::string& line)
+bool TakeLine(ScriptReader* reader, const char* line, std::size_t length)
 {
-    std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlank(static_cast<unsigned char>(line[i])))
-            i++;
-        std::size_t start = i;
-        while (i < line.size() && !IsBlank(static_cast<unsigned char>(line[i])))
-            i++;
-        if (i > start)
-            tokens.push_back(line.substr(start, i - start));
+    reader->lineNumber++;
+    LineTokens tokens;
+    SplitLine(line, length, &tokens);
+    if (tokens.count == 0 || tokens.text[0][0] == '#')
+        return true;
+
+    const CommandShape* shape = nullptr;
+    for (const CommandShape& s : shapes) {
+        if (tokens.text[0] == s.name)
+            shape = &s;
     }
-    return tokens;
+    std::string where = "line " + std::to_string(reader->lineNumber) + ": ";
+    if (shape == nullptr) {
+        reader->error = where + "unknown command '" + Printable(tokens.text[0]) + "'";
+        return false;
+    }
+    int args = tokens.count - 1;
+    if (args < shape->minArgs || args > shape->maxArgs) {
+        reader->error = where + "'" + shape->name + "' takes " + std::to_string(shape->minArgs)
+                      + (shape->maxArgs != shape->minArgs ? " or " + std::to_string(shape->maxArgs) : "")
+                      + " argument(s), not " + std::to_string(args) + (tokens.count < maxTokens ? "" : " or more");
+        return false;
+    }
+    ScriptCommand command = {shape->kind, shape->defaultFirst, 0};
+    std::int64_t* slots[] = {&command.first, &command.second};
+    for (int a = 0; a < args; a++) {
+        const std::string& token = tokens.text[a + 1];
+        std::int64_t value;
+        if (!ParseInteger(token, &value)) {
+            reader->error = where + "bad number '" + Printable(token) + "'";
+            return false;
+        }
+        if (value < shape->low || value > shape->high) {
+            reader->error = where + "number out of range '" + Printable(token) + "' (" + std::to_string(shape->low)
+                          + " to " + std::to_string(shape->high) + ")";
+            return false;
+        }
+        *slots[a] = value;
+    }
+    reader->commands->push_back(command);
+    return true;
+}
+
+// Each line is checked as soon as its end arrives, and a line that outgrows the limit is
+// refused before the rest of it is read, so memory is bounded by the limits, not the input.
+bool FeedScript(ScriptReader* reader, const char* data, std::size_t length)
+{
+    if (!reader->error.empty())
+        return false;
+    if (length > static_cast<std::size_t>(maxScriptBytes - reader->bytesRead)) {
+        reader->error = "the script is longer than " + std::to_string(maxScriptBytes) + " bytes";
+        return false;
+    }
+    reader->bytesRead += static_cast<std::int64_t>(length);
+    std::size_t at = 0;
+    while (at < length) {
+        const void* found = std::memchr(data + at, '\n', length - at);
+        std::size_t end = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : length;
+        if (reader->pending.size() + (end - at) > static_cast<std::size_t>(maxScriptLineBytes)) {
+            reader->error = "line " + std::to_string(reader->lineNumber + 1) + ": longer than "
+                          + std::to_string(maxScriptLineBytes) + " bytes";
+            return false;
+        }
+        if (found == nullptr) {
+            reader->pending.append(data + at, end - at);
+            break;
+        }
+        bool ok;
+        if (reader->pending.empty()) {
+            ok = TakeLine(reader, data + at, end - at);
+        } else {
+            reader->pending.append(data + at, end - at);
+            ok = TakeLine(reader, reader->pending.data(), reader->pending.size());
+            reader->pending.clear();
+        }
+        if (!ok)
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+bool FinishScript(ScriptReader* reader)
+{
+    if (!reader->error.empty())
+        return false;
+    // A last line without its line end still counts, as does the empty script's only line.
+    if (!reader->pending.empty() || reader->lineNumber == 0) {
+        bool ok = TakeLine(reader, reader->pending.data(), reader->pending.size());
+        reader->pending.clear();
+        return ok;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error)
 {
-    std::size_t lineStart = 0;
-    for (int lineNumber = 1; lineStart < text.size() || lineNumber == 1; lineNumber++) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos)
-            lineEnd = text.size();
-        std::vector<std::string> tokens = Tokens(text.substr(lineStart, lineEnd - lineStart));
-        lineStart = lineEnd + 1;
-        if (tokens.empty() || tokens[0][0] == '#')
-            continue;
+    ScriptReader reader;
+    reader.commands = commands;
+    bool ok = FeedScript(&reader, text.data(), text.size()) && FinishScript(&reader);
+    *error = reader.error;
+    return ok;
+}
 
-        const CommandShape* shape = nullptr;
-        for (const CommandShape& s : shapes) {
-            if (tokens[0] == s.name)
-                shape = &s;
-        }
-        std::string where = "line " + std::to_string(lineNumber) + ": ";
-        if (shape == nullptr) {
-            *error = where + "unknown command '" + Printable(tokens[0]) + "'";
+bool ReadScript(std::FILE* file, std::vector<ScriptCommand>* commands, std::string* error)
+{
+    ScriptReader reader;
+    reader.commands = commands;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (!FeedScript(&reader, chunk, n)) {
+            *error = reader.error;
             return false;
         }
-        int args = static_cast<int>(tokens.size()) - 1;
-        if (args < shape->minArgs || args > shape->maxArgs) {
-            *error = where + "'" + shape->name + "' takes " + std::to_string(shape->minArgs)
-                   + (shape->maxArgs != shape->minArgs ? " or " + std::to_string(shape->maxArgs) : "")
-                   + " argument(s), not " + std::to_string(args);
-            return false;
-        }
-        ScriptCommand command = {shape->kind, shape->defaultFirst, 0};
-        std::int64_t* slots[] = {&command.first, &command.second};
-        for (int a = 0; a < args; a++) {
-            const std::string& token = tokens[a + 1];
-            std::int64_t value;
-            if (!ParseInteger(token, &value)) {
-                *error = where + "bad number '" + Printable(token) + "'";
-                return false;
-            }
-            if (value < shape->low || value > shape->high) {
-                *error = where + "number out of range '" + Printable(token) + "' (" + std::to_string(shape->low)
-                       + " to " + std::to_string(shape->high) + ")";
-                return false;
-            }
-            *slots[a] = value;
-        }
-        commands->push_back(command);
     }
-    return true;
+    if (std::ferror(file) != 0) {
+        *error = "cannot read the script";
+        return false;
+    }
+    bool ok = FinishScript(&reader);
+    *error = reader.error;
+    return ok;
 }
 
 void RunScriptCommand(const ScriptCommand& command)

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/display.h"
-#include "app/dumps.h"
-#include "app/font_search.h"
+#include "app/session/dumps.h"
+#include "app/session/font_search.h"
 #include "app/input.h"
 #include "app/platform.h"
 #include "app/sdl2/key_codes.h"

@@ -91,32 +91,50 @@ DWORD WINAPI WorkerLoop(LPVOID parameter)
     }
 }
 
-// A failed allocation or thread ends the program, as every other failed allocation does.
+bool full = false;  // a worker could not be made: no more are tried
+
+// A worker that cannot be made (out of memory, threads or address space) leaves the ones
+// made so far, and no more are tried.
 void GrowWorkers(int wanted)
 {
-    if (finished == nullptr)
+    if (finished == nullptr && !full) {
         finished = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (wanted <= workerCount)
+        full = finished == nullptr;
+    }
+    if (wanted <= workerCount || full)
         return;
     Worker** list = static_cast<Worker**>(std::calloc(static_cast<size_t>(wanted), sizeof(Worker*)));
-    if (list == nullptr || finished == nullptr)
-        std::abort();
+    if (list == nullptr) {
+        full = true;
+        return;
+    }
     for (int i = 0; i < workerCount; i++)
         list[i] = workers[i];
+    int made = workerCount;
     for (int i = workerCount; i < wanted; i++) {
         Worker* worker = static_cast<Worker*>(std::calloc(1, sizeof(Worker)));
-        if (worker == nullptr)
-            std::abort();
-        worker->start = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        worker->index = i + 1;
-        worker->seen = call;  // a new worker starts out having seen the last call
+        HANDLE start = worker == nullptr ? nullptr : CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        HANDLE thread = nullptr;
+        if (start != nullptr) {
+            worker->start = start;
+            worker->index = i + 1;
+            worker->seen = call;  // a new worker starts out having seen the last call
+            thread = CreateThread(nullptr, 0, WorkerLoop, worker, 0, nullptr);
+        }
+        if (thread == nullptr) {
+            if (start != nullptr)
+                CloseHandle(start);
+            std::free(worker);
+            full = true;
+            break;
+        }
+        CloseHandle(thread);  // the worker runs on; only its start event is kept
         list[i] = worker;
-        if (worker->start == nullptr || CreateThread(nullptr, 0, WorkerLoop, worker, 0, nullptr) == nullptr)
-            std::abort();
+        made = i + 1;
     }
     std::free(workers);
     workers = list;
-    workerCount = wanted;
+    workerCount = made;
 }
 
 }  // namespace
@@ -145,20 +163,25 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
             job(0, context);
         return;
     }
-    if (count > countMask)
-        count = countMask;
-    GrowWorkers(count - 1);
+    int wanted = count - 1 < countMask - 1 ? count - 1 : countMask - 1;
+    GrowWorkers(wanted);
+    const int onWorkers = workerCount < wanted ? workerCount : wanted;
     currentJob = job;
     currentContext = context;
-    InterlockedExchange(&running, count - 1);
+    InterlockedExchange(&running, onWorkers);
     // Every worker sees every call, so none is ever more than one call behind.
     InterlockedExchange(&call, static_cast<LONG>((static_cast<ULONG>(call) + (1u << countBits)) & ~static_cast<ULONG>(countMask))
-                                   | count);
+                                   | (onWorkers + 1));
     for (int i = 0; i < workerCount; i++) {
         if (InterlockedExchange(&workers[i]->sleeping, 0) == 1)
             SetEvent(workers[i]->start);
     }
-    job(0, context);
-    if (!SpinFor([] { return running == 0; }) && InterlockedOr(&running, callerSleeping) != 0)
+    // The jobs of workers that could not be made run here, one after another: a job never
+    // waits for another, so the results are the same.
+    for (int index = 0; index < count; index++) {
+        if (index == 0 || index > onWorkers)
+            job(index, context);
+    }
+    if (onWorkers > 0 && !SpinFor([] { return running == 0; }) && InterlockedOr(&running, callerSleeping) != 0)
         WaitForSingleObject(finished, INFINITE);
 }

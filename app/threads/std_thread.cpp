@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -60,6 +61,7 @@ struct WorkerPool {
     void (*job)(int, void*) = nullptr;
     void* context = nullptr;
     std::vector<std::thread> workers;
+    bool full = false;  // a worker could not be made: no more are tried
 };
 
 constexpr std::uint64_t countBits = 16;
@@ -94,11 +96,14 @@ void WorkerLoop(int index, std::uint64_t seen)
 int PlatformCoreCount()
 {
     // The processors the process may run on, not those the machine has: under taskset or a
-    // container's CPU set, threads beyond the mask only queue behind each other.
+    // container's CPU set, threads beyond the mask only queue behind each other. The mask is
+    // Linux's; elsewhere (a browser's WebAssembly) the count is all there is.
+#if defined(__linux__)
     cpu_set_t mask;
     CPU_ZERO(&mask);
     if (sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) > 0)
         return CPU_COUNT(&mask);
+#endif
     // A machine with more processors than the mask has bits refuses it; count them all.
     unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
@@ -111,23 +116,36 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
             job(0, context);
         return;
     }
-    if (count > static_cast<int>(countMask))
-        count = static_cast<int>(countMask);
+    int onWorkers;
     {
         std::lock_guard<std::mutex> lock(pool->mutex);
         std::uint64_t generation = pool->call.load(std::memory_order_relaxed) >> countBits;
         // Worker i runs job i + 1; a new worker starts out having seen this generation.
-        while (static_cast<int>(pool->workers.size()) < count - 1) {
+        int wanted = count - 1 < static_cast<int>(countMask) - 1 ? count - 1 : static_cast<int>(countMask) - 1;
+        while (!pool->full && static_cast<int>(pool->workers.size()) < wanted) {
             int index = static_cast<int>(pool->workers.size()) + 1;
-            pool->workers.emplace_back(WorkerLoop, index, generation);
+            try {
+                pool->workers.reserve(pool->workers.size() + 1);
+                pool->workers.emplace_back(WorkerLoop, index, generation);
+            } catch (const std::exception&) {
+                pool->full = true;  // out of threads or memory
+            }
         }
+        onWorkers = static_cast<int>(pool->workers.size()) < wanted ? static_cast<int>(pool->workers.size()) : wanted;
         pool->job = job;
         pool->context = context;
-        pool->running.store(count - 1, std::memory_order_relaxed);
-        pool->call.store((generation + 1) << countBits | static_cast<std::uint64_t>(count), std::memory_order_release);
+        pool->running.store(onWorkers, std::memory_order_relaxed);
+        pool->call.store((generation + 1) << countBits | static_cast<std::uint64_t>(onWorkers + 1),
+                         std::memory_order_release);
     }
-    pool->wake.notify_all();
-    job(0, context);
+    if (onWorkers > 0)
+        pool->wake.notify_all();
+    // The jobs of workers that could not be made run here, one after another: a job never
+    // waits for another, so the results are the same.
+    for (int index = 0; index < count; index++) {
+        if (index == 0 || index > onWorkers)
+            job(index, context);
+    }
     auto done = [] { return pool->running.load(std::memory_order_acquire) == 0; };
     if (!SpinFor(done)) {
         std::unique_lock<std::mutex> lock(pool->mutex);

@@ -59,6 +59,10 @@ void CheckRefusal(const std::string& error)
         Fail("a refusal message of more than one line");
     if (error.compare(0, 5, "line ") != 0)
         Fail("a refusal message that does not name its line");
+    for (unsigned char c : error) {
+        if (c < 0x20 || c > 0x7E)
+            Fail("a refusal message with a byte that is not printable ASCII");
+    }
 }
 
 // What every frame leaves, whatever the input: flags that are 0 or 1, and buffers holding

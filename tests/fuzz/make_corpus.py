@@ -64,6 +64,8 @@ fonts = {
     "product_overflows_64": font_input("2147483647 2147483647 2147483647 0", bitmap(2, 20)),
     "product_wraps_to_small": font_input("1073741824 4 1 0", bitmap(1, 4)),
     "beyond_int": font_input("99999999999 2 2 1", bitmap(2, 20)),
+    "count_wraps_to_ten": font_input("4294967306 2 2 1", bitmap(2, 20)),
+    "width_wraps_to_two": font_input("10 2 -4294967294 1", bitmap(2, 20)),
     "three_integers": font_input("10 2 2", bitmap(2, 20)),
     "garbage_params": font_input("ten two two one", bitmap(2, 20)),
     "empty_params": font_input("", bitmap(2, 20)),
@@ -97,6 +99,8 @@ scripts = {
     "bad_wrapping_number": b"frame 18446744073709551620\n",
     "bad_nul": b"frame\x00 1\n",
     "bad_high_bytes": b"\xff\xfe frame\n",
+    "bad_long_line": b"frame" + b" 1" * 600 + b"\n",
+    "long_comment": b"#" + b"-" * 1023 + b"\nframe\n",
 }
 for name, data in scripts.items():
     write("script", name, data)

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "app/display.h"
 #include "app/platform.h"
 #include "render/render.h"
 
@@ -17,6 +18,8 @@ TEST(CoreCount, IsTheAffinityMasksProcessors)
     ASSERT_GT(expectedCores, 0) << "usage: ombrel_core_count_test N, under taskset with N processors";
     EXPECT_EQ(PlatformCoreCount(), expectedCores);
     renderThreadCount = 0;  // left to the machine
+    // A frame never uses more threads than it has groups of eight rows: 60 here.
+    ASSERT_TRUE(SetUpDisplay(64, 480));
     EXPECT_EQ(RenderThreadsInUse(), expectedCores);
 }
 

@@ -1,6 +1,6 @@
 // app/font_search.cpp: the digit font looked for beside the executable when the working
 // directory has none, so a program started from elsewhere still draws its figure.
-#include "app/font_search.h"
+#include "app/session/font_search.h"
 
 #include "text/text.h"
 

@@ -1,4 +1,4 @@
-// app/font_search.h: where a program that may be started from anywhere finds the digit font.
+// app/session/font_search.h: where a program that may be started from anywhere finds the digit font.
 // Called by the Linux program and ombrel-headless after BuildScene, which has already tried
 // the working directory; the Windows programs read it from the working directory only.
 #pragma once

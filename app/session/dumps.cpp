@@ -1,6 +1,6 @@
 // app/dumps.cpp: the raw and state dumps of a finished run, for ombrel-headless and the Linux
 // program's --raw and --state. Raw dumps are the buffers' own words, little-endian on x86.
-#include "app/dumps.h"
+#include "app/session/dumps.h"
 
 #include <cstdio>
 
@@ -26,20 +26,15 @@ bool WriteWhole(const std::string& path, const void* data, std::size_t bytes, st
 
 }  // namespace
 
-bool WriteRawDumps(const std::string& prefix, std::string* error)
+bool WriteRawWords(std::FILE* colour, std::FILE* depth)
 {
     std::size_t bytes = static_cast<std::size_t>(pixelCount) * 4;
-    return WriteWhole(prefix + ".colour", frameBuffers.colourBuffer, bytes, error)
-        && WriteWhole(prefix + ".depth", frameBuffers.depthBuffer, bytes, error);
+    return std::fwrite(frameBuffers.colourBuffer, 1, bytes, colour) == bytes
+        && std::fwrite(frameBuffers.depthBuffer, 1, bytes, depth) == bytes;
 }
 
-bool WriteStateDump(const char* path, int quitPosted, std::string* error)
+bool WriteStateText(std::FILE* file, int quitPosted)
 {
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        *error = std::string("cannot write '") + path + "'";
-        return false;
-    }
     const Light& light = scene.lightPool.records[0];
     std::fprintf(file, "light %.9g %.9g %.9g %.9g\n", light.x, light.y, light.z, light.power);
     for (int i = 0; i < 7; i++) {
@@ -51,9 +46,23 @@ bool WriteStateDump(const char* path, int quitPosted, std::string* error)
     std::fprintf(file, "active %d\n", appActive);
     std::fprintf(file, "rotate %d\n", rotateMode);
     std::fprintf(file, "quit %d\n", quitPosted);
-    if (std::fclose(file) != 0) {
+    return std::ferror(file) == 0;
+}
+
+bool WriteRawDumps(const std::string& prefix, std::string* error)
+{
+    std::size_t bytes = static_cast<std::size_t>(pixelCount) * 4;
+    return WriteWhole(prefix + ".colour", frameBuffers.colourBuffer, bytes, error)
+        && WriteWhole(prefix + ".depth", frameBuffers.depthBuffer, bytes, error);
+}
+
+bool WriteStateDump(const char* path, int quitPosted, std::string* error)
+{
+    std::FILE* file = std::fopen(path, "w");
+    bool ok = file != nullptr && WriteStateText(file, quitPosted);
+    if (file != nullptr && std::fclose(file) != 0)
+        ok = false;
+    if (!ok)
         *error = std::string("cannot write '") + path + "'";
-        return false;
-    }
-    return true;
+    return ok;
 }

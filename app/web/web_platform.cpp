@@ -1,0 +1,113 @@
+// app/web/web_platform.cpp: the platform contract in a browser page: the page clock in
+// milliseconds, the present into the page's canvas, the cursor's display count, the cursor
+// read back as the centre plus the travel folded in from pointer movement, and the quit
+// request.
+#include <emscripten.h>
+#include <emmintrin.h>
+
+#include "app/display.h"
+#include "app/platform.h"
+#include "app/web/web_shell.h"
+
+WebShell webShell;
+
+namespace {
+
+// Far beyond any screen, far inside int32: centreX + travel can never overflow.
+constexpr double travelLimit = 1 << 24;
+
+double Clamp(double travel)
+{
+    if (travel > travelLimit)
+        return travelLimit;
+    if (travel < -travelLimit)
+        return -travelLimit;
+    return travel;
+}
+
+int Nearest(double travel) { return static_cast<int>(travel < 0 ? travel - 0.5 : travel + 0.5); }
+
+}  // namespace
+
+// The page script owns the canvas; these hand it what the program decided.
+EM_JS(void, PageShowFrame, (const std::uint8_t* pixels, int width, int height, double convertMs), {
+    Module.ombrelShowFrame(HEAPU8, pixels, width, height, convertMs);
+});
+EM_JS(void, PageShowCursor, (int show), { Module.ombrelShowCursor(show != 0); });
+
+bool QueuePageEvent(const PageEvent& event)
+{
+    if (webShell.queueCount == pageQueueSize)
+        return false;
+    webShell.queue[(webShell.queueHead + webShell.queueCount) % pageQueueSize] = event;
+    webShell.queueCount++;
+    return true;
+}
+
+void FoldMotion(double dx, double dy)
+{
+    webShell.travelX = Clamp(webShell.travelX + dx);
+    webShell.travelY = Clamp(webShell.travelY + dy);
+}
+
+void ConvertToPagePixels(const std::uint32_t* colour, std::uint8_t* pixels, std::int32_t count)
+{
+    // 0x00RRGGBB in memory is B, G, R, 0; the page wants R, G, B, 255: swap the outer bytes
+    // and set the top one. Four words per step; the SSE2 below is WebAssembly SIMD here.
+    const __m128i green = _mm_set1_epi32(0x0000FF00);
+    const __m128i low = _mm_set1_epi32(0x000000FF);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i));
+        __m128i out = _mm_or_si128(_mm_and_si128(word, green), opaque);
+        out = _mm_or_si128(out, _mm_and_si128(_mm_srli_epi32(word, 16), low));
+        out = _mm_or_si128(out, _mm_slli_epi32(_mm_and_si128(word, low), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * static_cast<std::size_t>(i)), out);
+    }
+    for (; i < count; i++) {
+        const std::uint32_t word = colour[i];
+        std::uint8_t* p = pixels + 4 * static_cast<std::size_t>(i);
+        p[0] = static_cast<std::uint8_t>(word >> 16);
+        p[1] = static_cast<std::uint8_t>(word >> 8);
+        p[2] = static_cast<std::uint8_t>(word);
+        p[3] = 255;
+    }
+}
+
+// performance.now() truncated to whole milliseconds, wrapping at 2^32 as GetTickCount does.
+std::uint32_t PlatformTickCount()
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(emscripten_get_now()));
+}
+
+void PlatformOpenFrame() {}
+
+void PlatformPresent(const std::uint32_t* colourBuffer, int width, int height)
+{
+    const double start = emscripten_get_now();
+    ConvertToPagePixels(colourBuffer, webShell.pagePixels, width * height);
+    PageShowFrame(webShell.pagePixels, width, height, emscripten_get_now() - start);
+}
+
+void PlatformShowCursor(bool show)
+{
+    webShell.cursorCount += show ? 1 : -1;
+    PageShowCursor(webShell.cursorCount >= 0);
+}
+
+void PlatformReadCursor(int* x, int* y)
+{
+    *x = centreX + Nearest(webShell.travelX);
+    *y = centreY + Nearest(webShell.travelY);
+}
+
+// A page cannot move the pointer; forgetting the travel is what warping to the centre
+// gives the next read.
+void PlatformCentreCursor()
+{
+    webShell.travelX = 0;
+    webShell.travelY = 0;
+}
+
+void PlatformPostQuit() { webShell.quitPosted = true; }

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# scripts/web-tests.sh: the browser page in Debian's chromium (tests/web/page_test.mjs,
+# through puppeteer-core from tests/web's lock file), the fast path's identity check and the
+# page's key table built for WebAssembly and run under node, the package's contents, and the difference of the
+# WebAssembly runtime's sinf and cosf from glibc's. Called by scripts/test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+[[ -f build/linux/build.ninja ]] || cmake --preset linux >/dev/null
+cmake --preset web -DOMBREL_WERROR=ON >/dev/null
+cmake --build --preset linux --target ombrel-headless ombrel-probe >/dev/null
+cmake --build --preset web >/dev/null
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+
+# This emscripten's loader fetches its .wasm by URL when node has fetch; without it, it
+# reads the file.
+echo "== web: the fast path's identity in WebAssembly (threads), the page's key table"
+(cd build/web && node --no-experimental-fetch ombrel-wasm-tests.js)
+
+echo "== web: the C runtimes' sinf and cosf, glibc against WebAssembly"
+work=build/web-tests
+rm -rf "$work"
+mkdir -p "$work"
+build/linux/ombrel-probe turns "$work/turns-linux.raw"
+node --no-experimental-fetch build/web/ombrel-probe.js turns "$work/turns-wasm.raw"
+build/linux/ombrel-probe texture "$work/texture-linux.raw"
+node --no-experimental-fetch build/web/ombrel-probe.js texture "$work/texture-wasm.raw"
+differing=$( (cmp -l "$work/turns-linux.raw" "$work/turns-wasm.raw" || true) | awk '{print int(($1 - 1) / 8)}' | uniq | wc -l)
+echo "  measured: $differing of 8193 mouse steps (-4096 to 4096 pixels) get a different sinf or cosf"
+if cmp -s "$work/texture-linux.raw" "$work/texture-wasm.raw"; then
+  echo "  the ring texture is the same bit for bit"
+else
+  echo "  FAILED: the ring texture differs between glibc and WebAssembly" >&2
+  exit 1
+fi
+
+echo "== web: the package"
+bash scripts/package-web.sh >/dev/null
+listing=$(unzip -Z1 dist/ombrel-web.zip | LC_ALL=C sort | tr '\n' ' ')
+want="index.html ombrel-page.js ombrel-threads.js ombrel-threads.wasm ombrel-threads.worker.js ombrel.js ombrel.wasm text1.bmp text1.txt "
+if [[ $listing != "$want" ]]; then
+  echo "  FAILED: dist/ombrel-web.zip holds: $listing" >&2
+  exit 1
+fi
+echo "  dist/ombrel-web.zip holds the page, both programs and the font files"
+
+echo "== web: the page in chromium"
+(cd tests/web && node --test page_test.mjs)

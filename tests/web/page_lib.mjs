@@ -1,0 +1,144 @@
+// tests/web/page_lib.mjs: what the browser tests share: a server of build/web on 127.0.0.1
+// (with or without the headers of cross-origin isolation, with or without the font files),
+// Debian's chromium started through puppeteer-core, the canvas read back, and the frames
+// ombrel-headless draws from a script, compared pixel for pixel.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+export const webDir = path.join(root, 'build/web');
+export const headless = path.join(root, 'build/linux/ombrel-headless');
+
+// The corner the figure can cover: six digits of glyph width plus spacing ("text1.txt").
+const font = fs.readFileSync(path.join(root, 'assets/text1.txt'), 'utf8').trim().split(/\s+/).map(Number);
+export const corner = { right: 6 * (font[2] + font[3]) - font[3] - 1, bottom: font[1] - 1 };
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+// The first path segment says how to serve: "isolated" or "plain", and "-nofont" to answer
+// 404 for the font files. A free port is taken, so tests never collide with anything.
+export function StartServer() {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    const [, mode, ...rest] = url.pathname.split('/');
+    const file = rest.join('/') || 'index.html';
+    const headers = { 'Cache-Control': 'no-store' };
+    if (mode.startsWith('isolated')) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
+    const full = path.join(webDir, path.normalize(file));
+    const hidden = mode.endsWith('-nofont') && file.startsWith('text1.');
+    if (hidden || !full.startsWith(webDir) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+      response.writeHead(404, headers);
+      response.end();
+      return;
+    }
+    headers['Content-Type'] = types[path.extname(full)] || 'application/octet-stream';
+    response.writeHead(200, headers);
+    response.end(fs.readFileSync(full));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+export async function LaunchBrowser() {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`];
+  // Chromium's sandbox refuses to start as root; nowhere else is it given up.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true, args, userDataDir, protocolTimeout: 120000,
+  });
+  browser.ombrelProfile = userDataDir;
+  return browser;
+}
+
+export async function CloseBrowser(browser) {
+  await browser.close();
+  fs.rmSync(browser.ombrelProfile, { recursive: true, force: true });
+}
+
+// Opens the page at a fixed size, started without a click, and waits for its first frame.
+export async function OpenPage(browser, server, mode, width, height, query = '') {
+  const page = await browser.newPage();
+  await page.setViewport({ width: Math.max(width, 320), height: Math.max(height, 200) });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.ombrelErrors = errors;
+  const port = server.address().port;
+  await page.goto(`http://127.0.0.1:${port}/${mode}/?size=${width}x${height}&start${query}`);
+  await WaitForFrames(page, 1);
+  return page;
+}
+
+export function Frames(page) { return page.evaluate(() => window.ombrelFrames); }
+
+export async function WaitForFrames(page, count, timeout = 60000) {
+  await page.waitForFunction((n) => window.ombrelFrames >= n, { timeout, polling: 20 }, count);
+}
+
+// Waits until at least count more passes have presented a frame.
+export async function WaitForMoreFrames(page, count) {
+  await WaitForFrames(page, (await Frames(page)) + count);
+}
+
+// The canvas as R, G, B, A bytes.
+export async function ReadCanvas(page) {
+  const text = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  });
+  return Buffer.from(text, 'base64');
+}
+
+// The colour words ombrel-headless draws at a size from a script, run from the build
+// directory, where the font files are, or without them: then a copy of the tool runs from a
+// folder of its own, since it also looks for the font beside itself.
+export function HeadlessFrame(width, height, script, withFont = true) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-headless-'));
+  try {
+    fs.writeFileSync(path.join(work, 'script.txt'), script);
+    let tool = headless;
+    if (!withFont) {
+      tool = path.join(work, 'ombrel-headless');
+      fs.copyFileSync(headless, tool);
+      fs.chmodSync(tool, 0o755);
+    }
+    const result = spawnSync(tool, ['--size', `${width}x${height}`, '--raw', path.join(work, 'frame'),
+      path.join(work, 'script.txt')], { cwd: withFont ? path.dirname(headless) : work, encoding: 'utf8' });
+    if (result.status !== 0) throw new Error(`ombrel-headless failed: ${result.stderr}`);
+    return fs.readFileSync(path.join(work, 'frame.colour'));
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// Pixels that differ between the canvas bytes and the headless words, outside the figure's
+// corner unless whole is set; with the first few, to say where.
+export function Differences(rgba, words, width, height, whole = false) {
+  let count = 0;
+  const first = [];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      if (!whole && x <= corner.right && y <= corner.bottom) continue;
+      const i = y * width + x;
+      const word = words.readUInt32LE(4 * i);
+      const same = rgba[4 * i] === ((word >> 16) & 255) && rgba[4 * i + 1] === ((word >> 8) & 255)
+        && rgba[4 * i + 2] === (word & 255) && rgba[4 * i + 3] === 255;
+      if (!same) {
+        count++;
+        if (first.length < 3) first.push(`(${x}, ${y})`);
+      }
+    }
+  }
+  return count === 0 ? 'none' : `${count} pixels, first at ${first.join(' ')}`;
+}
