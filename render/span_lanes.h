@@ -213,7 +213,6 @@ OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count
     return bound <= stored;
 }
 
-
 // Rows firstRow .. firstRow + width - 1 of the group, tile after tile. A tile where no row
 // can show anything is neither stepped into the tile arrays nor shaded: its running values
 // are only advanced, by the same adds, so the next tile starts from the same bits; and where
