@@ -129,6 +129,27 @@ struct Avx2Lanes {
     {
         return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base), index, mask, 4);
     }
+#if defined(__i386__) || defined(_M_IX86)
+    // With eight vector registers in all, the halves are paired first, which frees two rows
+    // for every two made, and then each set of four is transposed within its halves.
+    OMBREL_AVX2 static void Transpose(F c[8])
+    {
+        __m256 m[4], h[4];
+        for (int i = 0; i < 4; i++) {
+            m[i] = _mm256_permute2f128_ps(c[i], c[i + 4], 0x20);
+            h[i] = _mm256_permute2f128_ps(c[i], c[i + 4], 0x31);
+        }
+        for (int half = 0; half < 8; half += 4) {
+            const __m256* q = half == 0 ? m : h;
+            __m256 t0 = _mm256_unpacklo_ps(q[0], q[1]), t1 = _mm256_unpackhi_ps(q[0], q[1]);
+            __m256 t2 = _mm256_unpacklo_ps(q[2], q[3]), t3 = _mm256_unpackhi_ps(q[2], q[3]);
+            c[half] = _mm256_shuffle_ps(t0, t2, 0x44);
+            c[half + 1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+            c[half + 2] = _mm256_shuffle_ps(t1, t3, 0x44);
+            c[half + 3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+        }
+    }
+#else
     OMBREL_AVX2 static void Transpose(F c[8])
     {
         __m256 t0 = _mm256_unpacklo_ps(c[0], c[1]), t1 = _mm256_unpackhi_ps(c[0], c[1]);
@@ -148,5 +169,6 @@ struct Avx2Lanes {
         c[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
         c[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
     }
+#endif
 };
 #endif

@@ -120,6 +120,23 @@ struct TileRow {
     const float *invDepth, *alphaNum, *betaNum, *uNum, *vNum;
 };
 
+// The light of a face whose edges each lie along one axis, the two along different axes, as
+// every face of the demo cubes does. With alpha and beta finite, alpha * 0 and beta * 0 are
+// zeros, which leave a sum unchanged but for the sign of a zero result, and the sign goes in
+// the square: so the hit point's offset from the light has one product on each of those
+// axes and none on the third, whose square is the same for every pixel; and as a sum of two
+// is exactly commutative, only which square is the z axis's, added last, matters. Where alpha
+// or beta is not finite, the full form's distance is not a number and this one's is infinite
+// or not a number: either way every channel lights to 0, so no pixel needs the full form.
+struct AxisLight {
+    float alphaEdge, alphaOffset;  // edge1's component on its axis; lightOffset on that axis
+    float betaEdge, betaOffset;
+    float thirdSquare;  // lightOffset's component on the third axis, squared
+    enum Last { thirdLast, alphaLast, betaLast } last;
+};
+// False where an edge has more than one component that is not zero, or both lie along one axis.
+bool AxisLightOf(const FaceSetup& setup, AxisLight* axis);
+
 inline TileRow TileRowOf(const float* tile, int row)
 {
     const float* base = tile + row * 5 * tileStride;

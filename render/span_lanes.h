@@ -53,6 +53,27 @@ OMBREL_LANES_TARGET typename L::F LightAt(const FaceSetup& setup, typename L::F 
     return L::Div(L::Splat(setup.lightFactor), distance);
 }
 
+// LightAt, to the bits of every channel it lights, for a face of AxisLightOf.
+template <class L>
+OMBREL_LANES_TARGET typename L::F LightOnAxes(const FaceSetup& setup, const AxisLight& axis, typename L::F alphaNum,
+                                              typename L::F betaNum, typename L::F r)
+{
+    using F = typename L::F;
+    F da = L::Sub(L::Mul(L::Mul(alphaNum, r), L::Splat(axis.alphaEdge)), L::Splat(axis.alphaOffset));
+    F db = L::Sub(L::Mul(L::Mul(betaNum, r), L::Splat(axis.betaEdge)), L::Splat(axis.betaOffset));
+    F sa = L::Mul(da, da);
+    F sb = L::Mul(db, db);
+    F sc = L::Splat(axis.thirdSquare);
+    F distance;
+    if (axis.last == AxisLight::thirdLast)
+        distance = L::Add(L::Add(sa, sb), sc);
+    else if (axis.last == AxisLight::alphaLast)
+        distance = L::Add(L::Add(sb, sc), sa);
+    else
+        distance = L::Add(L::Add(sa, sc), sb);
+    return L::Div(L::Splat(setup.lightFactor), distance);
+}
+
 // The colour word of lit texels. A channel byte of 0 lights to 0 whatever the light (0 times
 // it is 0 or not a number, and both clamp to 0), and equal bytes light alike: grey and
 // two-channel texels, like the ring texture's, skip the work whose result is already known.
@@ -78,9 +99,11 @@ OMBREL_LANES_TARGET typename L::I LitWord(typename L::I texel, typename L::F lig
 // and the texel fetch first, then the light for the vectors that kept an opaque texel. Each
 // pass is a short chain per vector, so the processor keeps many vectors in flight instead of
 // a few long fetch-then-light chains.
+// axis, where not null, is the face's AxisLight.
 template <class L>
-OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const TileRow& values, const std::uint32_t* texels,
-                                   std::uint32_t* colour, float* depth, std::int32_t count)
+OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const AxisLight* axis, const TileRow& values,
+                                   const std::uint32_t* texels, std::uint32_t* colour, float* depth,
+                                   std::int32_t count)
 {
     using F = typename L::F;
     using I = typename L::I;
@@ -118,9 +141,16 @@ OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const TileRow& values
         if (chosenBits[k] == 0)
             continue;
         std::int32_t n = k * L::width;
-        I word = unlit ? L::SplatInt(0x01000000)
-                       : LitWord<L>(fetched[k], LightAt<L>(setup, L::Load(values.alphaNum + n),
-                                                           L::Load(values.betaNum + n), reciprocal[k]));
+        I word;
+        if (unlit) {
+            word = L::SplatInt(0x01000000);
+        } else {
+            F alphaNum = L::Load(values.alphaNum + n);
+            F betaNum = L::Load(values.betaNum + n);
+            F light = axis != nullptr ? LightOnAxes<L>(setup, *axis, alphaNum, betaNum, reciprocal[k])
+                                      : LightAt<L>(setup, alphaNum, betaNum, reciprocal[k]);
+            word = LitWord<L>(fetched[k], light);
+        }
         // The scratch row is padded past its end, so whole vectors are rewritten, unchosen
         // lanes with their own old values.
         L::StoreWords(colour + n, L::Select(chosen[k], word, L::LoadWords(colour + n)));
@@ -151,11 +181,47 @@ OMBREL_LANES_TARGET void StepTile(typename L::F v[5], const typename L::F step[5
     }
 }
 
-// Rows firstRow .. firstRow + width - 1 of the group, tile after tile.
+// True when no column of a row's piece of a tile can pass the strict depth test: every
+// running invDepth of the piece, from start on by count - 1 adds of step, is at most the least
+// depth stored under it. The running values are serial sums, each add rounded by at most half
+// an ulp of its result, so after k < 64 adds a value is within 64 * 2^-24 * (|start| + 64 |step|)
+// of start + k * step; the bound takes twice that (the double arithmetic's own rounding is far
+// below it). Not a number or an infinity in start or step never counts as hidden. The least
+// depth is taken over whole vectors from the piece's first column, the padding and the rest of
+// the row included: those are numbers too, and a smaller least depth only makes the test
+// stricter.
 template <class L>
-OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const GroupSpans& group, int firstRow,
-                                       RowScratch* scratch)
+OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count, const float* depth)
 {
+    using F = typename L::F;
+    double first = start;
+    double last = first + static_cast<double>(count - 1) * step;
+    double highest = first > last ? first : last;
+    double margin = ((first < 0 ? -first : first) + 64.0 * (step < 0 ? -step : step)) * 0x1p-17;
+    double bound = highest + margin;
+    // Most pieces that show fail at their first column already, before any vector is read.
+    if (!(bound <= depth[0]))
+        return false;
+    F least = L::Load(depth);
+    for (std::int32_t n = L::width; n < count; n += L::width)
+        least = L::Min(least, L::Load(depth + n));
+    float lanes[L::width];
+    L::Store(lanes, least);
+    double stored = lanes[0];
+    for (int i = 1; i < L::width; i++)
+        stored = lanes[i] < stored ? lanes[i] : stored;
+    return bound <= stored;
+}
+
+// Rows firstRow .. firstRow + width - 1 of the group, tile after tile. A tile where no row
+// can show anything is neither stepped into the tile arrays nor shaded: its running values
+// are only advanced, by the same adds, so the next tile starts from the same bits; and where
+// that tile was the last one, the rows are left.
+template <class L>
+OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group,
+                                       int firstRow, RowScratch* scratch)
+{
+    static_assert(tileColumns <= 64, "the hidden-piece bound counts at most 64 adds");
     using F = typename L::F;
     std::int32_t longest = 0;
     for (int r = firstRow; r < firstRow + L::width; r++)
@@ -178,21 +244,41 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const GroupSpans&
                        L::Splat(setup.uStep), L::Splat(setup.vStep)};
     for (std::int32_t n = 0; n < longest; n += tileColumns) {
         std::int32_t tileLength = longest - n < tileColumns ? longest - n : tileColumns;
-        StepTile<L>(v, step, tileLength, scratch->tile, firstRow);
+        float invDepth[L::width];
+        L::Store(invDepth, v[0]);
+        int showing = 0;
         for (int r = firstRow; r < firstRow + L::width; r++) {
             std::int32_t left = group.count[r] - n;
-            if (left > 0)
-                ShadeSpan<L>(setup, TileRowOf(scratch->tile, r), scratch->texels,
-                             scratch->colour[r] + group.first[r] + n, scratch->depth[r] + group.first[r] + n,
-                             left < tileColumns ? left : tileColumns);
+            if (left > 0
+                && !PieceHidden<L>(invDepth[r - firstRow], setup.invDepthStep, left < tileColumns ? left : tileColumns,
+                                   scratch->depth[r] + group.first[r] + n))
+                showing |= 1 << (r - firstRow);
+        }
+        if (showing == 0) {
+            if (n + tileColumns >= longest)
+                return;
+            for (std::int32_t k = 0; k < tileLength; k++)
+                for (int value = 0; value < 5; value++)
+                    v[value] = L::Add(v[value], step[value]);
+            continue;
+        }
+        StepTile<L>(v, step, tileLength, scratch->tile, firstRow);
+        for (int r = firstRow; r < firstRow + L::width; r++) {
+            if ((showing >> (r - firstRow) & 1) == 0)
+                continue;
+            std::int32_t left = group.count[r] - n;
+            std::int32_t piece = left < tileColumns ? left : tileColumns;
+            ShadeSpan<L>(setup, axis, TileRowOf(scratch->tile, r), scratch->texels,
+                         scratch->colour[r] + group.first[r] + n, scratch->depth[r] + group.first[r] + n, piece);
         }
     }
 }
 
 template <class L>
-OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const GroupSpans& group, RowScratch* scratch)
+OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group,
+                                   RowScratch* scratch)
 {
     static_assert(rowGroupSize % L::width == 0 && tileColumns % L::width == 0, "whole vectors of rows and columns");
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += L::width)
-        DrawGroupRows<L>(setup, group, firstRow, scratch);
+        DrawGroupRows<L>(setup, axis, group, firstRow, scratch);
 }

@@ -7,6 +7,37 @@
 
 int renderVectorLanes = 0;
 
+namespace {
+
+// The one axis a vector lies along, or -1.
+int AxisOf(Vec3 v)
+{
+    bool x = v.x != 0, y = v.y != 0, z = v.z != 0;
+    if (x + y + z != 1)
+        return -1;
+    return x ? 0 : (y ? 1 : 2);
+}
+
+float Component(Vec3 v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+
+}  // namespace
+
+bool AxisLightOf(const FaceSetup& setup, AxisLight* axis)
+{
+    int a = AxisOf(setup.edge1);
+    int b = AxisOf(setup.edge2);
+    if (a < 0 || b < 0 || a == b)
+        return false;
+    float third = Component(setup.lightOffset, 3 - a - b);
+    axis->alphaEdge = Component(setup.edge1, a);
+    axis->alphaOffset = Component(setup.lightOffset, a);
+    axis->betaEdge = Component(setup.edge2, b);
+    axis->betaOffset = Component(setup.lightOffset, b);
+    axis->thirdSquare = third * third;
+    axis->last = a == 2 ? AxisLight::alphaLast : (b == 2 ? AxisLight::betaLast : AxisLight::thirdLast);
+    return true;
+}
+
 #if OMBREL_SSE2 || OMBREL_NEON
 
 // The four-lane type of the processor built for.
@@ -67,13 +98,15 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
     }
     if (longest == 0)
         return;
+    AxisLight axisLight;
+    const AxisLight* axis = AxisLightOf(setup, &axisLight) ? &axisLight : nullptr;
 #if OMBREL_X86
     if (scratch->lanes == 8) {
-        avx2::DrawGroup<Avx2Lanes>(setup, group, scratch);
+        avx2::DrawGroup<Avx2Lanes>(setup, axis, group, scratch);
         return;
     }
 #endif
-    baseline::DrawGroup<FourLanes>(setup, group, scratch);
+    baseline::DrawGroup<FourLanes>(setup, axis, group, scratch);
 }
 
 #else

@@ -16,6 +16,7 @@
 #include "app/platform.h"
 #include "render/raster.h"
 #include "scene/scene.h"
+#include "test_support.h"
 #include "text/text.h"
 #include "view/view.h"
 
@@ -277,6 +278,88 @@ TEST_F(FastPathIdentity, RandomPosesSizesAndLights)
             ExpectSameFrame("size " + std::to_string(width) + "x" + std::to_string(height) + " pose "
                             + std::to_string(pose));
         }
+    }
+}
+
+// Two walls facing the eye, each drawn with the reference loops and then by the row bands
+// every faster way. The near wall (y = 2, drawn first) maps texture column c to screen column
+// c, so a hole (a texel of 0) in column c opens screen column c; the far wall follows it.
+struct WallsCase {
+    const char* name;
+    std::int32_t width, height;
+    std::vector<std::int32_t> holeColumns;
+    Vec3 far0, far1, far2;  // the far wall's corner and its two neighbours
+    Light light;
+};
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr Light lamp = {0.3f, 1.2f, 0.1f, 1.5f};
+
+const WallsCase wallsCases[] = {
+    {"far wall hidden everywhere: every tile stepped past, every row left", 300, 19, {}, {-3, 3, -3}, {3, 3, -3},
+     {-3, 3, 3}, lamp},
+    {"holes on both sides of tile borders", 260, 11, {0, 63, 64, 127, 128, 191, 192, 255, 259},
+     {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, lamp},
+    {"a hole in the last tile only", 200, 9, {197}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, lamp},
+    // Tilted: behind the near wall at the left, in front of it from column 100, 128 or 127 on.
+    {"far wall crossing the near one inside a tile", 256, 13, {}, {-3, 2.5125f, -3}, {3, 1.3125f, -3},
+     {-3, 2.5125f, 3}, lamp},
+    {"far wall crossing it at a tile border", 256, 13, {}, {-3, 2.5f, -3}, {3, 1.5f, -3}, {-3, 2.5f, 3}, lamp},
+    {"far wall in front from a tile's last column on", 256, 13, {}, {-3, 2.596f, -3}, {3, 1.396f, -3},
+     {-3, 2.596f, 3}, lamp},
+    // The near wall's plane through other corners: its running values round differently, so
+    // columns pass or fail the strict test by rounding alone.
+    {"the same plane through other corners", 333, 10, {5}, {-2.7f, 2, -3.1f}, {3.3f, 2, -3.1f},
+     {-2.7f, 2, 2.9f}, lamp},
+    {"a hair behind", 200, 9, {}, {-2, 2.000001f, -2}, {2, 2.000001f, -2}, {-2, 2.000001f, 2}, lamp},
+    {"a hair in front", 200, 9, {}, {-2, 1.999999f, -2}, {2, 1.999999f, -2}, {-2, 1.999999f, 2}, lamp},
+    // The near wall's edges lie along the axes, the tilted far wall's do not; the light's
+    // offset and factor, not finite, reach both forms of the light.
+    {"light infinitely far", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {inf, 1, 0, 1}},
+    {"light at no number", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, nan, 0, 1}},
+    {"light of infinite power", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, 1, 0, inf}},
+    // In front, its first edge along z: the z square is alpha's, added last.
+    {"a wall whose first edge runs along z", 400, 40, {}, {-3, 1.5f, 3}, {-3, 1.5f, -3}, {3, 1.5f, 3},
+     {0.3f, 0.2f, 0.1f, 0.2f}},
+    // So near the eye that invDepth and the numerators of alpha and beta are not finite.
+    {"a wall at the eye", 130, 9, {}, {-2, 1e-39f, -2}, {2, 1e-39f, -2}, {-2, 1e-39f, 2}, lamp},
+    {"light on the near wall", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, 2, 0, 1}},
+};
+
+TEST(FastPathHiddenTiles, WallBehindWall)
+{
+    for (const WallsCase& c : wallsCases) {
+        SCOPED_TRACE(c.name);
+        HandScene hand(c.width, c.height, 0x01308050u);
+        for (std::int32_t column : c.holeColumns)
+            for (std::int32_t row = 0; row < ringTextureSize; row++)
+                hand.Texel(row, column) = 0;
+        ringTexture.generation++;  // as every writer of the texels does
+        float w = static_cast<float>(c.width);
+        std::int32_t t0 = hand.AddTexCoord(0.5f, 0.5f);
+        std::int32_t t1 = hand.AddTexCoord(0.5f + w, 0.5f);
+        std::int32_t t2 = hand.AddTexCoord(0.5f, 0.5f + w);
+        hand.AddFace({hand.AddVertex({-2, 2, -2}), hand.AddVertex({2, 2, -2}), hand.AddVertex({-2, 2, 2}), t0, t1, t2});
+        hand.AddFace({hand.AddVertex(c.far0), hand.AddVertex(c.far1), hand.AddVertex(c.far2), t0, t1, t2});
+        hand.AddLight(c.light);
+
+        ClearFrameBuffers();
+        DrawFaces();
+        std::vector<std::uint32_t> wantColour(frameBuffers.colourBuffer, frameBuffers.colourBuffer + pixelCount);
+        std::vector<float> wantDepth(frameBuffers.depthBuffer, frameBuffers.depthBuffer + pixelCount);
+        for (const Way& way : FasterWays()) {
+            renderThreadCount = way.threads;
+            renderVectorLanes = way.lanes;
+            hand.Fill(0xABCDEF01u, 5.0f);
+            ClearAndDrawFaces();
+            EXPECT_TRUE(SameBits(wantColour.data(), frameBuffers.colourBuffer, wantColour.size() * 4)
+                        && SameBits(wantDepth.data(), frameBuffers.depthBuffer, wantDepth.size() * 4))
+                << way.threads << " thread(s), lanes " << RenderLanesInUse();
+        }
+        renderThreadCount = 0;
+        renderVectorLanes = 0;
+        EXPECT_TRUE(hand.GuardsIntact());
     }
 }
 

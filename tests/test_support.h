@@ -94,7 +94,10 @@ public:
         scene.facePool = {faces.data(), 0, 0};
         scene.texCoordPool = {texCoords.data(), static_cast<std::int32_t>(texCoords.size()), 0};
         scene.lightPool = {lights.data(), 0, 0};
+        // Each swap of the texture is a new generation, so the row bands' tiled copy, made from
+        // an earlier texture that may have had this very address, is never taken as current.
         ringTexture.texels = texels.data();
+        ringTexture.generation = savedTexture.generation + 1;
         UseScreen(width, height);
         SetRig({0, 0, 0}, {-1, 1, -1}, {2, 0, 0}, {0, 0, 2});
     }
@@ -102,7 +105,9 @@ public:
     ~HandScene()
     {
         scene = savedScene;
+        std::uint32_t handGeneration = ringTexture.generation;
         ringTexture = savedTexture;
+        ringTexture.generation = handGeneration + 1;
         frameBuffers = savedBuffers;
         screenWidth = savedWidth;
         screenHeight = savedHeight;

@@ -9,36 +9,92 @@
 
 namespace {
 
-// Worker i waits on its own start event, runs job i + 1, and the last worker of a call to
-// finish sets the caller's event. Workers are made on first use and never end.
+// A worker spins this long for the next call, and the caller for the last job, before they
+// sleep on their event: waking a sleeping thread costs tens of microseconds, as much as a
+// tenth of a frame on every core, and frames come back to back.
+constexpr LONGLONG spinMicroseconds = 200;
+
+// A call is published as one word, a generation in the upper 24 bits and the count of jobs
+// in the low 8, so a worker reads which call it is and whether it takes part at once.
+constexpr LONG countBits = 8;
+constexpr LONG countMask = (1 << countBits) - 1;
+
+// Worker i runs job i + 1. A worker that sees a call while spinning takes it, and one that
+// went to sleep is woken by its start event. Each worker lives in a block of its own, made on
+// first use and never freed, as the worker never ends.
 struct Worker {
     HANDLE start;
     int index;
+    LONG seen;  // the call this worker last saw
+    volatile LONG sleeping;
 };
 
-Worker* workers = nullptr;
+Worker** workers = nullptr;
 int workerCount = 0;
 HANDLE finished = nullptr;
-volatile LONG running = 0;
+constexpr LONG callerSleeping = 1 << 16;
+volatile LONG running = 0;  // jobs of this call still running, and callerSleeping
+volatile LONG call = 0;
 void (*currentJob)(int, void*) = nullptr;
 void* currentContext = nullptr;
+
+// Spins until done() or the spin time has passed; true when done().
+template <typename Done>
+bool SpinFor(Done done)
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    LONGLONG until = now.QuadPart + frequency.QuadPart * spinMicroseconds / 1000000;
+    for (;;) {
+        for (int i = 0; i < 64; i++) {
+            if (done())
+                return true;
+            YieldProcessor();
+        }
+        QueryPerformanceCounter(&now);
+        if (now.QuadPart >= until)
+            return false;
+    }
+}
+
+// Returns once done(), spinning first and then sleeping on event, which whoever makes done()
+// true sets when it finds the sleeping flag raised. A wake can come late, from a call already
+// taken while spinning, so done() is asked again after every wake.
+template <typename Done>
+void SpinThenSleep(volatile LONG* sleeping, HANDLE event, Done done)
+{
+    while (!SpinFor(done)) {
+        InterlockedExchange(sleeping, 1);
+        if (!done())
+            WaitForSingleObject(event, INFINITE);
+        InterlockedExchange(sleeping, 0);
+    }
+}
 
 DWORD WINAPI WorkerLoop(LPVOID parameter)
 {
     Worker* worker = static_cast<Worker*>(parameter);
     for (;;) {
-        WaitForSingleObject(worker->start, INFINITE);
+        SpinThenSleep(&worker->sleeping, worker->start,
+                      [&] { return (call & ~countMask) != (worker->seen & ~countMask); });
+        // Interlocked operations are full barriers: the job and context were written before
+        // the call word, and are read after it here.
+        worker->seen = InterlockedCompareExchange(&call, 0, 0);
+        if (worker->index >= (worker->seen & countMask))
+            continue;
         currentJob(worker->index, currentContext);
-        // Interlocked operations are full barriers: the job's writes are out before the count drops.
-        if (InterlockedDecrement(&running) == 0)
+        // The job's writes are out before the count drops. The caller's sleeping flag shares
+        // the word, so the last job sees at once whether the caller waits on its event.
+        if (InterlockedDecrement(&running) == callerSleeping)
             SetEvent(finished);
     }
 }
 
 bool full = false;  // a worker could not be made: no more are tried
 
-// Workers are kept in one block that only grows. A worker that cannot be made (out of
-// memory, threads or address space) leaves the ones made so far, and no more are tried.
+// A worker that cannot be made (out of memory, threads or address space) leaves the ones
+// made so far, and no more are tried.
 void GrowWorkers(int wanted)
 {
     if (finished == nullptr && !full) {
@@ -47,31 +103,37 @@ void GrowWorkers(int wanted)
     }
     if (wanted <= workerCount || full)
         return;
-    // Running workers hold pointers into the old block, so it is never freed or moved: a
-    // new block holds the new workers only.
-    Worker* block = static_cast<Worker*>(std::calloc(static_cast<size_t>(wanted), sizeof(Worker)));
-    if (block == nullptr) {
+    Worker** list = static_cast<Worker**>(std::calloc(static_cast<size_t>(wanted), sizeof(Worker*)));
+    if (list == nullptr) {
         full = true;
         return;
     }
     for (int i = 0; i < workerCount; i++)
-        block[i] = workers[i];
+        list[i] = workers[i];
     int made = workerCount;
     for (int i = workerCount; i < wanted; i++) {
-        Worker* worker = &block[i];
-        worker->start = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        worker->index = i + 1;
-        HANDLE thread = worker->start == nullptr ? nullptr : CreateThread(nullptr, 0, WorkerLoop, worker, 0, nullptr);
+        Worker* worker = static_cast<Worker*>(std::calloc(1, sizeof(Worker)));
+        HANDLE start = worker == nullptr ? nullptr : CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        HANDLE thread = nullptr;
+        if (start != nullptr) {
+            worker->start = start;
+            worker->index = i + 1;
+            worker->seen = call;  // a new worker starts out having seen the last call
+            thread = CreateThread(nullptr, 0, WorkerLoop, worker, 0, nullptr);
+        }
         if (thread == nullptr) {
-            if (worker->start != nullptr)
-                CloseHandle(worker->start);
+            if (start != nullptr)
+                CloseHandle(start);
+            std::free(worker);
             full = true;
             break;
         }
         CloseHandle(thread);  // the worker runs on; only its start event is kept
+        list[i] = worker;
         made = i + 1;
     }
-    workers = block;
+    std::free(workers);
+    workers = list;
     workerCount = made;
 }
 
@@ -101,19 +163,25 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
             job(0, context);
         return;
     }
-    GrowWorkers(count - 1);
-    const int onWorkers = workerCount < count - 1 ? workerCount : count - 1;
+    int wanted = count - 1 < countMask - 1 ? count - 1 : countMask - 1;
+    GrowWorkers(wanted);
+    const int onWorkers = workerCount < wanted ? workerCount : wanted;
     currentJob = job;
     currentContext = context;
     InterlockedExchange(&running, onWorkers);
-    for (int i = 0; i < onWorkers; i++)
-        SetEvent(workers[i].start);
+    // Every worker sees every call, so none is ever more than one call behind.
+    InterlockedExchange(&call, static_cast<LONG>((static_cast<ULONG>(call) + (1u << countBits)) & ~static_cast<ULONG>(countMask))
+                                   | (onWorkers + 1));
+    for (int i = 0; i < workerCount; i++) {
+        if (InterlockedExchange(&workers[i]->sleeping, 0) == 1)
+            SetEvent(workers[i]->start);
+    }
     // The jobs of workers that could not be made run here, one after another: a job never
     // waits for another, so the results are the same.
     for (int index = 0; index < count; index++) {
         if (index == 0 || index > onWorkers)
             job(index, context);
     }
-    if (onWorkers > 0)
+    if (onWorkers > 0 && !SpinFor([] { return running == 0; }) && InterlockedOr(&running, callerSleeping) != 0)
         WaitForSingleObject(finished, INFINITE);
 }

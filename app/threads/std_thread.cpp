@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -15,20 +16,56 @@
 
 namespace {
 
-// Workers wait for the generation to change, run their job if their index is below the
-// call's count, and the last one to finish wakes the caller.
+// A worker, and the caller, spin this long for the next call or the last job before they
+// sleep: waking a sleeping thread costs tens of microseconds, as much as a tenth of a frame
+// on every core, and frames come back to back.
+constexpr auto spinTime = std::chrono::microseconds(200);
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() or spinTime has passed; true when done(). Between short runs of checks
+// the thread yields, so that on a machine with more runnable threads than processors a
+// spinning thread gives its processor to one with work.
+template <typename Done>
+bool SpinFor(Done done)
+{
+    auto until = std::chrono::steady_clock::now() + spinTime;
+    for (;;) {
+        for (int i = 0; i < 16; i++) {
+            if (done())
+                return true;
+            Relax();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+}
+
+// A call is published as one word, its generation above and its count in the low 16 bits,
+// so a worker reads which call it is and whether it takes part at once. job and context are
+// written before that word and read only by the workers that take part, which all finish
+// before the next call writes them. The mutex and the condition variables are for threads
+// that stopped spinning and sleep.
 struct WorkerPool {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
-    std::uint64_t generation = 0;
-    int count = 0;
-    int running = 0;  // workers of this call still in their job
+    std::atomic<std::uint64_t> call{0};
+    std::atomic<int> running{0};  // workers of this call still in their job
     void (*job)(int, void*) = nullptr;
     void* context = nullptr;
     std::vector<std::thread> workers;
     bool full = false;  // a worker could not be made: no more are tried
 };
+
+constexpr std::uint64_t countBits = 16;
+constexpr std::uint64_t countMask = (std::uint64_t{1} << countBits) - 1;
 
 // Never destroyed: the idle workers are still blocked when the process exits, and a
 // destroyed std::thread that can still be joined would end the program.
@@ -37,21 +74,20 @@ WorkerPool* pool = new WorkerPool;
 void WorkerLoop(int index, std::uint64_t seen)
 {
     for (;;) {
-        void (*job)(int, void*);
-        void* context;
-        {
+        std::uint64_t call;
+        auto moved = [&] { return (call = pool->call.load(std::memory_order_acquire)) >> countBits != seen; };
+        if (!SpinFor(moved)) {
             std::unique_lock<std::mutex> lock(pool->mutex);
-            pool->wake.wait(lock, [&] { return pool->generation != seen; });
-            seen = pool->generation;
-            if (index >= pool->count)
-                continue;
-            job = pool->job;
-            context = pool->context;
+            pool->wake.wait(lock, moved);
         }
-        job(index, context);
-        std::lock_guard<std::mutex> lock(pool->mutex);
-        if (--pool->running == 0)
+        seen = call >> countBits;
+        if (index >= static_cast<int>(call & countMask))
+            continue;
+        pool->job(index, pool->context);
+        if (pool->running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(pool->mutex);
             pool->finished.notify_one();
+        }
     }
 }
 
@@ -83,23 +119,24 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
     int onWorkers;
     {
         std::lock_guard<std::mutex> lock(pool->mutex);
+        std::uint64_t generation = pool->call.load(std::memory_order_relaxed) >> countBits;
         // Worker i runs job i + 1; a new worker starts out having seen this generation.
-        while (!pool->full && static_cast<int>(pool->workers.size()) < count - 1) {
+        int wanted = count - 1 < static_cast<int>(countMask) - 1 ? count - 1 : static_cast<int>(countMask) - 1;
+        while (!pool->full && static_cast<int>(pool->workers.size()) < wanted) {
             int index = static_cast<int>(pool->workers.size()) + 1;
             try {
                 pool->workers.reserve(pool->workers.size() + 1);
-                pool->workers.emplace_back(WorkerLoop, index, pool->generation);
+                pool->workers.emplace_back(WorkerLoop, index, generation);
             } catch (const std::exception&) {
                 pool->full = true;  // out of threads or memory
             }
         }
-        onWorkers = static_cast<int>(pool->workers.size()) < count - 1 ? static_cast<int>(pool->workers.size())
-                                                                        : count - 1;
-        pool->count = onWorkers + 1;
-        pool->running = onWorkers;
+        onWorkers = static_cast<int>(pool->workers.size()) < wanted ? static_cast<int>(pool->workers.size()) : wanted;
         pool->job = job;
         pool->context = context;
-        pool->generation++;
+        pool->running.store(onWorkers, std::memory_order_relaxed);
+        pool->call.store((generation + 1) << countBits | static_cast<std::uint64_t>(onWorkers + 1),
+                         std::memory_order_release);
     }
     if (onWorkers > 0)
         pool->wake.notify_all();
@@ -109,6 +146,9 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
         if (index == 0 || index > onWorkers)
             job(index, context);
     }
-    std::unique_lock<std::mutex> lock(pool->mutex);
-    pool->finished.wait(lock, [] { return pool->running == 0; });
+    auto done = [] { return pool->running.load(std::memory_order_acquire) == 0; };
+    if (!SpinFor(done)) {
+        std::unique_lock<std::mutex> lock(pool->mutex);
+        pool->finished.wait(lock, done);
+    }
 }
