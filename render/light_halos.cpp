@@ -9,17 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-// What one visible light's glow needs, for any row of its box.
-struct HaloBox {
-    float xf, yf;  // the light's unrounded screen position
-    float glow;  // 0.1 * r * r
-    std::int32_t grey;
-    std::int32_t x0, x1, y0, y1;  // inclusive, inside the screen
-};
-
-// The reference blend of one pixel.
 std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std::uint32_t word)
 {
     float dx = box.xf - static_cast<float>(x);
@@ -36,6 +25,8 @@ std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std:
     return (static_cast<std::uint32_t>(red) << 16) | (static_cast<std::uint32_t>(green) << 8)
          | static_cast<std::uint32_t>(blue);
 }
+
+namespace {
 
 // The reference loop over one row of the box. The box is copied so that the compiler need
 // not reload it after every store into the colour buffer.
@@ -63,13 +54,14 @@ __m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
 }
 #endif
 
-// The same row four pixels at a time, then the rest one by one; every operation as in the
-// reference, and a pixel depends only on its own column and old word.
-void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
+}  // namespace
+
+// Four pixels at a time, then the rest one by one; every operation as in the reference, and a
+// pixel depends only on its own column and old word.
+void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
-    std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
     std::int32_t x = box.x0;
 #if OMBREL_SSE2
     const __m128 xf = _mm_set1_ps(box.xf);
@@ -96,6 +88,8 @@ void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
 
+namespace {
+
 // Rows of the box shared among the frame's threads, every count-th row to each.
 struct HaloRows {
     const HaloBox* box;
@@ -106,7 +100,7 @@ void BlendHaloRows(int index, void* context)
 {
     const HaloRows* rows = static_cast<const HaloRows*>(context);
     for (std::int32_t y = rows->box->y0 + index; y <= rows->box->y1; y += rows->count)
-        BlendHaloRowFast(*rows->box, y);
+        BlendHaloRow(*rows->box, y, frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth);
 }
 
 // Below this many pixels a box is blended on the calling thread: waking the workers would
@@ -126,7 +120,7 @@ std::int32_t ClampBound(float v, std::int32_t size)
 
 }  // namespace
 
-void DrawLightHalos()
+bool HaloBoxOf(const Light& light, HaloBox* box)
 {
     Vec3 n = Cross(screenRow, screenColumn);
     Vec3 u = Cross(eyeFromCorner, screenColumn);
@@ -136,47 +130,54 @@ void DrawLightHalos()
     float w = static_cast<float>(screenWidth);
     float h = static_cast<float>(screenHeight);
 
+    Vec3 l = {eye.x - light.x, eye.y - light.y, eye.z - light.z};
+    float f = Dot(n, l);
+    float lu = Dot(u, l);
+    float lv = Dot(v, l);
+    if (f <= 0 || k <= 0)
+        return false;  // not in front of the eye
+    float xf = (w * lu) / f;
+    float yf = (h * lv) / f;
+
+    // trunc(xf + 0.5) lands on the screen exactly when xf + 0.5 lies in (-1, w); testing
+    // the float first keeps huge and undefined values away from the conversion.
+    float xRounded = xf + 0.5f;
+    float yRounded = yf + 0.5f;
+    if (!(xRounded > -1.0f && xRounded < w && yRounded > -1.0f && yRounded < h))
+        return false;
+    std::int32_t px = static_cast<std::int32_t>(xRounded);
+    std::int32_t py = static_cast<std::int32_t>(yRounded);
+
+    float t = k / f;
+    float r = t * 50.0f;
+    float level = light.power * 500.0f;
+    box->grey = level >= 255.0f ? 255 : (level > 0 ? static_cast<std::int32_t>(level) : 0);
+
+    float pxf = static_cast<float>(px);
+    float pyf = static_cast<float>(py);
+    box->px = px;
+    box->py = py;
+    box->centreDepth = t;
+    box->xf = xf;
+    box->yf = yf;
+    box->x0 = ClampBound(pxf - r, screenWidth);
+    box->x1 = ClampBound(pxf + r, screenWidth);
+    box->y0 = ClampBound(pyf - r, screenHeight);
+    box->y1 = ClampBound(pyf + r, screenHeight);
+    box->glow = 0.1f * (r * r);
+    return true;
+}
+
+void DrawLightHalos()
+{
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
-        const Light& light = scene.lightPool.records[i];
-        Vec3 l = {eye.x - light.x, eye.y - light.y, eye.z - light.z};
-        float f = Dot(n, l);
-        float lu = Dot(u, l);
-        float lv = Dot(v, l);
-        if (f <= 0 || k <= 0)
-            continue;  // not in front of the eye
-        float xf = (w * lu) / f;
-        float yf = (h * lv) / f;
-
-        // trunc(xf + 0.5) lands on the screen exactly when xf + 0.5 lies in (-1, w); testing
-        // the float first keeps huge and undefined values away from the conversion.
-        float xRounded = xf + 0.5f;
-        float yRounded = yf + 0.5f;
-        if (!(xRounded > -1.0f && xRounded < w && yRounded > -1.0f && yRounded < h))
-            continue;
-        std::int32_t px = static_cast<std::int32_t>(xRounded);
-        std::int32_t py = static_cast<std::int32_t>(yRounded);
-
-        float t = k / f;
-        float& centreDepth = frameBuffers.depthBuffer[static_cast<std::int64_t>(py) * screenWidth + px];
-        if (!(t > centreDepth))
-            continue;  // something at least as near covers the centre pixel
-        centreDepth = t;
-
-        float r = t * 50.0f;
-        float level = light.power * 500.0f;
-        std::int32_t grey = level >= 255.0f ? 255 : (level > 0 ? static_cast<std::int32_t>(level) : 0);
-
-        float pxf = static_cast<float>(px);
-        float pyf = static_cast<float>(py);
         HaloBox box;
-        box.xf = xf;
-        box.yf = yf;
-        box.grey = grey;
-        box.x0 = ClampBound(pxf - r, screenWidth);
-        box.x1 = ClampBound(pxf + r, screenWidth);
-        box.y0 = ClampBound(pyf - r, screenHeight);
-        box.y1 = ClampBound(pyf + r, screenHeight);
-        box.glow = 0.1f * (r * r);
+        if (!HaloBoxOf(scene.lightPool.records[i], &box))
+            continue;
+        float& centreDepth = frameBuffers.depthBuffer[static_cast<std::int64_t>(box.py) * screenWidth + box.px];
+        if (!(box.centreDepth > centreDepth))
+            continue;  // something at least as near covers the centre pixel
+        centreDepth = box.centreDepth;
 
         if (renderPlainPath) {
             for (std::int32_t y = box.y0; y <= box.y1; y++)
