@@ -5,6 +5,9 @@
 #include "render/raster.h"
 #include "view/view.h"
 
+#include <cmath>
+#include <limits>
+
 #if OMBREL_SSE2
 #include <emmintrin.h>
 #endif
@@ -58,7 +61,7 @@ __m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
 
 // Four pixels at a time, then the rest one by one; every operation as in the reference, and a
 // pixel depends only on its own column and old word.
-void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
@@ -86,6 +89,92 @@ void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 #endif
     for (; x <= box.x1; x++)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
+}
+
+namespace {
+
+void RunColumns(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run, std::int32_t from,
+                std::int32_t to)
+{
+    if (from > to)
+        return;
+    HaloBox part = box;
+    part.x0 = from;
+    part.x1 = to;
+    run(part, y, colour);
+}
+
+// Columns from .. to of colour: each word and'ed with mask, then or'ed with word.
+void SetColumns(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask, std::uint32_t word)
+{
+    std::int32_t x = from;
+#if OMBREL_SSE2
+    const __m128i masks = _mm_set1_epi32(static_cast<std::int32_t>(mask));
+    const __m128i words = _mm_set1_epi32(static_cast<std::int32_t>(word));
+    for (; x + 3 <= to; x += 4) {
+        __m128i* lanes = reinterpret_cast<__m128i*>(colour + x);
+        _mm_storeu_si128(lanes, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(lanes), masks), words));
+    }
+#endif
+    for (; x <= to; x++)
+        colour[x] = (colour[x] & mask) | word;
+}
+
+// The column nearest value inside [low, high], for a value that may be far outside int32.
+std::int32_t ColumnWithin(double value, std::int32_t low, std::int32_t high)
+{
+    if (!(value > low))
+        return low;
+    if (value >= high)
+        return high;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+// Far from the centre alpha is 0 and a channel c becomes (grey - c) * 0 + c, which is c; near
+// it alpha is 1 and c becomes (grey - c) * 1 + c, which is grey: both exact for integers this
+// small. Which columns lie surely in either part follows from the exact squared distance S:
+// the pixel's own rounded dx, square and sum lie within 4 * 2^-24 of S relatively, so where
+// S >= 5.005 glow the rounded quotient stays below 0.2f and alpha clamps to 0, and where
+// S <= glow / 1.2012 it stays above 1.2f and alpha clamps to 1. Each part is then narrowed by
+// a further column. A glow that is not a positive finite number, or a row so wide that its
+// columns do not convert to float exactly, is blended whole.
+void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run)
+{
+    double glow = box.glow;
+    if (!(glow > 0 && glow <= std::numeric_limits<float>::max()) || box.x1 >= (1 << 23)) {
+        run(box, y, colour);
+        return;
+    }
+    float dy = box.yf - static_cast<float>(y);
+    double dySquared = dy * dy;  // rounded as the pixels round it
+    double xf = box.xf;
+    double outer = 5.005 * glow - dySquared;
+    std::int32_t from = box.x1 + 1;
+    std::int32_t to = box.x1;
+    if (outer > 0) {
+        double reach = std::sqrt(outer) + 1;
+        from = ColumnWithin(std::floor(xf - reach), box.x0, box.x1 + 1);
+        to = ColumnWithin(std::ceil(xf + reach), box.x0 - 1, box.x1);
+    }
+    SetColumns(colour, box.x0, from - 1 < box.x1 ? from - 1 : box.x1, 0x00FFFFFFu, 0);
+    SetColumns(colour, to + 1 > box.x0 ? to + 1 : box.x0, box.x1, 0x00FFFFFFu, 0);
+    if (from > to)
+        return;
+    double inner = glow / 1.2012 - dySquared;
+    double reach = inner > 0 ? std::sqrt(inner) - 1 : -1;
+    if (!(reach > 0)) {
+        RunColumns(box, y, colour, run, from, to);
+        return;
+    }
+    std::int32_t innerFrom = ColumnWithin(std::ceil(xf - reach), from, to + 1);
+    std::int32_t innerTo = ColumnWithin(std::floor(xf + reach), innerFrom - 1, to);
+    const std::uint32_t grey = static_cast<std::uint32_t>(box.grey);
+    const std::uint32_t greyWord = (grey << 16) | (grey << 8) | grey;
+    SetColumns(colour, innerFrom, innerTo, 0, greyWord);
+    RunColumns(box, y, colour, run, from, innerFrom - 1);
+    RunColumns(box, y, colour, run, innerTo + 1, to);
 }
 
 namespace {

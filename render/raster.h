@@ -159,5 +159,15 @@ struct HaloBox {
 bool HaloBoxOf(const Light& light, HaloBox* box);
 // The reference blend of one pixel of a row whose (yf - y) squared is dy2.
 std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std::uint32_t word);
-// Row y of the box blended into colour, that row's words from column 0; the reference's bits.
-void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
+// Row y's columns box.x0 .. box.x1 blended pixel by pixel into colour, that row's words from
+// column 0, with the reference's bits; four lanes where the build has them.
+void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
+using HaloRun = void (*)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
+// The whole of row y of the box, the same bits: run blends only the columns whose word is
+// not known beforehand, neither far enough out to keep its channels nor near enough in to
+// take the glow's grey.
+void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run);
+inline void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+{
+    BlendHaloRowWith(box, y, colour, BlendHaloRun);
+}

@@ -192,8 +192,8 @@ OMBREL_AVX2 __m256i BlendChannel8(__m256i channel, __m256i grey, __m256 alpha)
         _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(grey, channel)), alpha), _mm256_cvtepi32_ps(channel)));
 }
 
-// BlendHaloRow eight pixels at a time, with its operations; it takes the last few.
-OMBREL_AVX2 void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+// BlendHaloRun eight pixels at a time, with its operations; it takes the last few.
+OMBREL_AVX2 void BlendHaloRun8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
     const __m256 xf = _mm256_set1_ps(box.xf);
@@ -207,7 +207,7 @@ OMBREL_AVX2 void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t
         __m256 dx = _mm256_sub_ps(xf, column);
         __m256 alpha = _mm256_sub_ps(_mm256_div_ps(glow, _mm256_add_ps(dySquared, _mm256_mul_ps(dx, dx))),
                                      _mm256_set1_ps(0.2f));
-        // As in BlendHaloRow: max first turns a value that is not a number into 0.
+        // As in BlendHaloRun: max first turns a value that is not a number into 0.
         alpha = _mm256_min_ps(_mm256_max_ps(alpha, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
         __m256i* lanes = reinterpret_cast<__m256i*>(colour + x);
         __m256i word = _mm256_loadu_si256(lanes);
@@ -218,7 +218,12 @@ OMBREL_AVX2 void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t
     }
     HaloBox rest = box;
     rest.x0 = x;
-    BlendHaloRow(rest, y, colour);
+    BlendHaloRun(rest, y, colour);
+}
+
+void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+{
+    BlendHaloRowWith(box, y, colour, BlendHaloRun8);
 }
 
 OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)

@@ -338,6 +338,8 @@ const WallsCase wallsCases[] = {
      {{0, 2.5f, 0, 1}}},
     {"a light behind the far wall, seen through a hole in both", 130, 9, {64}, {-3, 3, -3}, {3, 3, -3},
      {-3, 3, 3}, {{0, 3.5f, 0, 1}}},
+    // Its distance from the eye's plane, 1e-38, makes the glow's radius infinite.
+    {"a light a hair in front of the eye", 130, 19, {}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, {{0, 1e-38f, 0, 1}}},
 };
 
 TEST(FastPathHiddenTiles, WallBehindWall)
