@@ -84,3 +84,33 @@ wait_first_frame() {
   done
   fail "no frame was shown within 10 s"
 }
+
+# focus_other_window GEOMETRY: opens a small window of another program at GEOMETRY and gives
+# it the keyboard focus, which is the focus loss the program sees.
+focus_other_window() {
+  local i other=""
+  xmessage -geometry "$1" 'other window' &
+  helperPids+=($!)
+  for i in $(seq 50); do
+    other=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -n1 || true)
+    [[ -n $other ]] && break
+    sleep 0.1
+  done
+  [[ -n $other ]] || fail "the second window did not appear"
+  xdotool windowfocus --sync "$other"
+}
+
+# wait_frozen NAME: takes screenshots until two in a row are the same (every event queued
+# before a focus loss has had its pass) and keeps that picture as $WORK/NAME.png and its
+# masked copy; fails if the picture still changes after 6 s.
+wait_frozen() {
+  local i
+  shot "$1-before"
+  for i in $(seq 20); do
+    sleep 0.3
+    shot "$1"
+    [[ $(differing "$WORK/$1-before.png" "$WORK/$1.png") == 0 ]] && return 0
+    mv "$WORK/$1.png" "$WORK/$1-before.png"
+  done
+  fail "the picture kept changing for 6 s without the focus"
+}

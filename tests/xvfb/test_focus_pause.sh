@@ -8,30 +8,10 @@ start_ombrel
 wait_first_frame
 xdotool keydown r
 sleep 0.3
-xmessage -geometry 160x60+400+380 'other window' &
-helperPids+=($!)
-other=""
-for i in $(seq 50); do
-  other=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -n1 || true)
-  [[ -n $other ]] && break
-  sleep 0.1
-done
-[[ -n $other ]] || fail "the second window did not appear"
-xdotool windowfocus --sync "$other"
+focus_other_window 160x60+400+380
 # Events queued before the focus loss (R's auto-repeats) are still handled first, one per
 # pass, so the picture may move on for a moment; then it must freeze for good.
-frozen=""
-shot paused-1
-for i in $(seq 20); do
-  sleep 0.3
-  shot paused-2
-  if [[ $(differing "$WORK/paused-1-masked.png" "$WORK/paused-2-masked.png") == 0 ]]; then
-    frozen=yes
-    break
-  fi
-  mv "$WORK/paused-2-masked.png" "$WORK/paused-1-masked.png"
-done
-[[ -n $frozen ]] || fail "the picture kept changing for 6 s while another window had the focus"
+wait_frozen paused-2
 xdotool keyup r
 sleep 1
 shot paused-3

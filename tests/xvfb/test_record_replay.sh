@@ -23,29 +23,9 @@ xdotool key d key q
 xdotool keydown r
 sleep 0.3
 
-xmessage -geometry 150x50+10+10 'other window' &
-helperPids+=($!)
-other=""
-for i in $(seq 50); do
-  other=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -n1 || true)
-  [[ -n $other ]] && break
-  sleep 0.1
-done
-[[ -n $other ]] || fail "the second window did not appear"
-xdotool windowfocus --sync "$other"
+focus_other_window 150x50+10+10
 # Frozen once every event queued before the focus loss has had its pass.
-shot paused-1
-frozen=""
-for i in $(seq 20); do
-  sleep 0.3
-  shot paused
-  if [[ $(differing "$WORK/paused-1.png" "$WORK/paused.png") == 0 ]]; then
-    frozen=yes
-    break
-  fi
-  mv "$WORK/paused.png" "$WORK/paused-1.png"
-done
-[[ -n $frozen ]] || fail "the picture kept changing for 6 s without the focus"
+wait_frozen paused
 cp "$WORK/session.script" "$WORK/paused.script"
 xdotool keyup r
 

@@ -18,16 +18,7 @@ pointer_after_move() {
 }
 read -r left top < <(xdotool getwindowgeometry "$ombrelWindow" | sed -nE 's/^ *Position: ([0-9]+),([0-9]+).*/\1 \2/p')
 [[ $(pointer_after_move 5 5) == "$left,$top" ]] || fail "the pointer left the focused window for 5,5"
-xmessage -geometry 150x50+10+10 'other window' &
-helperPids+=($!)
-other=""
-for i in $(seq 50); do
-  other=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -n1 || true)
-  [[ -n $other ]] && break
-  sleep 0.1
-done
-[[ -n $other ]] || fail "the second window did not appear"
-xdotool windowfocus --sync "$other"
+focus_other_window 150x50+10+10
 sleep 0.3
 [[ $(pointer_after_move 5 5) == 5,5 ]] || fail "the pointer is still held after the focus went to another window"
 
