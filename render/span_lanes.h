@@ -206,10 +206,10 @@ OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count
     float rounded = static_cast<float>(bound);
     if (static_cast<double>(rounded) < bound)
         rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
-    const F least = L::Splat(rounded);
-    typename L::I below = L::Greater(least, L::Load(depth));
+    const F limit = L::Splat(rounded);
+    typename L::I below = L::Greater(limit, L::Load(depth));
     for (std::int32_t n = L::width; n < count; n += L::width)
-        below = L::Or(below, L::Greater(least, L::Load(depth + n)));
+        below = L::Or(below, L::Greater(limit, L::Load(depth + n)));
     return L::Bits(below) == 0;
 }
 
