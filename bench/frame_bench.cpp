@@ -110,17 +110,20 @@ void TimeSteps(StepTimes* times)
     OpenFrameDcs();
     UpdateViewRig();
     Clock::time_point moved = Clock::now();
-    // The fast path clears each row just before drawing it, so its clear is inside faces.
+    // The fast path clears each row just before drawing it and blends the glows over it just
+    // after, so its clear and halos are inside faces.
     Clock::time_point cleared = moved;
+    Clock::time_point drawn;
     if (renderPlainPath) {
         ClearFrameBuffers();
         cleared = Clock::now();
         DrawFaces();
+        drawn = Clock::now();
+        DrawLightHalos();
     } else {
-        ClearAndDrawFaces();
+        DrawFacesAndHalos();
+        drawn = Clock::now();
     }
-    Clock::time_point drawn = Clock::now();
-    DrawLightHalos();
     Clock::time_point haloed = Clock::now();
     ShowFrameRate();
     Clock::time_point shown = Clock::now();
@@ -201,7 +204,7 @@ int main(int argc, char** argv)
                     PlatformCoreCount(), RenderLanesInUse());
     std::printf(", %ld frames after %d warm-up, median ms per frame\n", frames, warmUp);
     std::printf("%-10s %-10s %8s %8s %8s %8s %8s %8s\n", "size", "pose", "work", "frame", "clear",
-                plain ? "faces" : "clr+face", "halos", "figure");
+                plain ? "faces" : "bands", "halos", "figure");
 
     for (const Size& size : sizes) {
         appActive = 0;
@@ -227,11 +230,14 @@ int main(int argc, char** argv)
             char sizeText[32];
             std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
             char clearText[16] = "-";
-            if (plain)
+            char halosText[16] = "-";
+            if (plain) {
                 std::snprintf(clearText, sizeof clearText, "%.3f", Median(times.clear));
-            std::printf("%-10s %-10s %8.3f %8.3f %8s %8.3f %8.3f %8.3f\n", sizeText, pose->name,
-                        Median(times.work), Median(times.frame), clearText, Median(times.faces),
-                        Median(times.halos), Median(times.figure));
+                std::snprintf(halosText, sizeof halosText, "%.3f", Median(times.halos));
+            }
+            std::printf("%-10s %-10s %8.3f %8.3f %8s %8.3f %8s %8.3f\n", sizeText, pose->name,
+                        Median(times.work), Median(times.frame), clearText, Median(times.faces), halosText,
+                        Median(times.figure));
             std::fflush(stdout);
             std::string error;
             if (pngPrefix != nullptr

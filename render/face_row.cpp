@@ -173,3 +173,27 @@ void DrawFaceRow(const FaceSetup& setup, std::int32_t row)
         vNum += setup.vStep;
     }
 }
+
+float FaceDepthAt(const FaceSetup* setups, std::int32_t faceCount, std::int32_t x, std::int32_t y)
+{
+    float depth = clearDepth;
+    for (std::int32_t f = 0; f < faceCount; f++) {
+        const FaceSetup& setup = setups[f];
+        Span span;
+        // float(x) never falls as x grows, so the column loop reaches x exactly when this holds.
+        if (!ClipFaceRow(setup, y, &span) || x < span.firstColumn || !(static_cast<float>(x) < span.endLimit))
+            continue;
+        SpanValues v = SpanStartValues(setup, span);
+        for (std::int32_t column = span.firstColumn; column < x; column++) {
+            v.invDepth += setup.invDepthStep;
+            v.uNum += setup.uStep;
+            v.vNum += setup.vStep;
+        }
+        if (v.invDepth > depth) {
+            float r = 1.0f / v.invDepth;
+            if (ringTexture.texels[TexelIndex(v.vNum * r) * ringTextureSize + TexelIndex(v.uNum * r)] != 0)
+                depth = v.invDepth;
+        }
+    }
+    return depth;
+}

@@ -31,7 +31,7 @@ void ClearFrameBuffers()
         float* depth = frameBuffers.depthBuffer + static_cast<std::int64_t>(y) * screenWidth;
         for (std::int32_t x = 0; x < screenWidth; x++) {
             colour[x] = 0;
-            depth[x] = 0.001f;
+            depth[x] = clearDepth;
         }
     }
 }
@@ -47,10 +47,10 @@ void RenderFrame()
     if (renderPlainPath || RenderLanesInUse() == 0) {
         ClearFrameBuffers();
         DrawFaces();
+        DrawLightHalos();
     } else {
-        ClearAndDrawFaces();
+        DrawFacesAndHalos();
     }
-    DrawLightHalos();
     ShowFrameRate();  // ends the measured work before the figure and the present
     PresentFrame();
 }

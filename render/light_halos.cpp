@@ -5,23 +5,15 @@
 #include "render/raster.h"
 #include "view/view.h"
 
+#include <cmath>
+#include <limits>
+
 #if OMBREL_SSE2
 #include <emmintrin.h>
 #elif OMBREL_NEON
 #include <arm_neon.h>
 #endif
 
-namespace {
-
-// What one visible light's glow needs, for any row of its box.
-struct HaloBox {
-    float xf, yf;  // the light's unrounded screen position
-    float glow;  // 0.1 * r * r
-    std::int32_t grey;
-    std::int32_t x0, x1, y0, y1;  // inclusive, inside the screen
-};
-
-// The reference blend of one pixel.
 std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std::uint32_t word)
 {
     float dx = box.xf - static_cast<float>(x);
@@ -38,6 +30,8 @@ std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std:
     return (static_cast<std::uint32_t>(red) << 16) | (static_cast<std::uint32_t>(green) << 8)
          | static_cast<std::uint32_t>(blue);
 }
+
+namespace {
 
 // The reference loop over one row of the box. The box is copied so that the compiler need
 // not reload it after every store into the colour buffer.
@@ -74,13 +68,14 @@ uint32x4_t BlendChannel4(uint32x4_t channel, int32x4_t grey, float32x4_t alpha)
 }
 #endif
 
-// The same row four pixels at a time, then the rest one by one; every operation as in the
-// reference, and a pixel depends only on its own column and old word.
-void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
+}  // namespace
+
+// Four pixels at a time, then the rest one by one; every operation as in the reference, and a
+// pixel depends only on its own column and old word.
+void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
-    std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
     std::int32_t x = box.x0;
 #if OMBREL_SSE2
     const __m128 xf = _mm_set1_ps(box.xf);
@@ -130,6 +125,99 @@ void BlendHaloRowFast(const HaloBox& box, std::int32_t y)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
 
+namespace {
+
+void RunColumns(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run, std::int32_t from,
+                std::int32_t to)
+{
+    if (from > to)
+        return;
+    HaloBox part = box;
+    part.x0 = from;
+    part.x1 = to;
+    run(part, y, colour);
+}
+
+// Columns from .. to of colour: each word and'ed with mask, then or'ed with word.
+void SetColumns(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask, std::uint32_t word)
+{
+    std::int32_t x = from;
+#if OMBREL_SSE2
+    const __m128i masks = _mm_set1_epi32(static_cast<std::int32_t>(mask));
+    const __m128i words = _mm_set1_epi32(static_cast<std::int32_t>(word));
+    for (; x + 3 <= to; x += 4) {
+        __m128i* lanes = reinterpret_cast<__m128i*>(colour + x);
+        _mm_storeu_si128(lanes, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(lanes), masks), words));
+    }
+#elif OMBREL_NEON
+    const uint32x4_t masks = vdupq_n_u32(mask);
+    const uint32x4_t words = vdupq_n_u32(word);
+    for (; x + 3 <= to; x += 4)
+        vst1q_u32(colour + x, vorrq_u32(vandq_u32(vld1q_u32(colour + x), masks), words));
+#endif
+    for (; x <= to; x++)
+        colour[x] = (colour[x] & mask) | word;
+}
+
+// The column nearest value inside [low, high], for a value that may be far outside int32.
+std::int32_t ColumnWithin(double value, std::int32_t low, std::int32_t high)
+{
+    if (!(value > low))
+        return low;
+    if (value >= high)
+        return high;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+// Far from the centre alpha is 0 and a channel c becomes (grey - c) * 0 + c, which is c; near
+// it alpha is 1 and c becomes (grey - c) * 1 + c, which is grey: both exact for integers this
+// small. Which columns lie surely in either part follows from the exact squared distance S:
+// the pixel's own rounded dx, square and sum lie within 4 * 2^-24 of S relatively, so where
+// S >= 5.005 glow the rounded quotient stays below 0.2f and alpha clamps to 0, and where
+// S <= glow / 1.2012 it stays above 1.2f and alpha clamps to 1. Each part is then narrowed by
+// a further column. A glow that is not a positive finite number, or a row so wide that its
+// columns do not convert to float exactly, is blended whole.
+void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run)
+{
+    double glow = box.glow;
+    if (!(glow > 0 && glow <= std::numeric_limits<float>::max()) || box.x1 >= (1 << 23)) {
+        run(box, y, colour);
+        return;
+    }
+    float dy = box.yf - static_cast<float>(y);
+    double dySquared = dy * dy;  // rounded as the pixels round it
+    double xf = box.xf;
+    double outer = 5.005 * glow - dySquared;
+    std::int32_t from = box.x1 + 1;
+    std::int32_t to = box.x1;
+    if (outer > 0) {
+        double reach = std::sqrt(outer) + 1;
+        from = ColumnWithin(std::floor(xf - reach), box.x0, box.x1 + 1);
+        to = ColumnWithin(std::ceil(xf + reach), box.x0 - 1, box.x1);
+    }
+    SetColumns(colour, box.x0, from - 1 < box.x1 ? from - 1 : box.x1, 0x00FFFFFFu, 0);
+    SetColumns(colour, to + 1 > box.x0 ? to + 1 : box.x0, box.x1, 0x00FFFFFFu, 0);
+    if (from > to)
+        return;
+    double inner = glow / 1.2012 - dySquared;
+    double reach = inner > 0 ? std::sqrt(inner) - 1 : -1;
+    if (!(reach > 0)) {
+        RunColumns(box, y, colour, run, from, to);
+        return;
+    }
+    std::int32_t innerFrom = ColumnWithin(std::ceil(xf - reach), from, to + 1);
+    std::int32_t innerTo = ColumnWithin(std::floor(xf + reach), innerFrom - 1, to);
+    const std::uint32_t grey = static_cast<std::uint32_t>(box.grey);
+    const std::uint32_t greyWord = (grey << 16) | (grey << 8) | grey;
+    SetColumns(colour, innerFrom, innerTo, 0, greyWord);
+    RunColumns(box, y, colour, run, from, innerFrom - 1);
+    RunColumns(box, y, colour, run, innerTo + 1, to);
+}
+
+namespace {
+
 // Rows of the box shared among the frame's threads, every count-th row to each.
 struct HaloRows {
     const HaloBox* box;
@@ -140,7 +228,7 @@ void BlendHaloRows(int index, void* context)
 {
     const HaloRows* rows = static_cast<const HaloRows*>(context);
     for (std::int32_t y = rows->box->y0 + index; y <= rows->box->y1; y += rows->count)
-        BlendHaloRowFast(*rows->box, y);
+        BlendHaloRow(*rows->box, y, frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth);
 }
 
 // Below this many pixels a box is blended on the calling thread: waking the workers would
@@ -160,7 +248,7 @@ std::int32_t ClampBound(float v, std::int32_t size)
 
 }  // namespace
 
-void DrawLightHalos()
+bool HaloBoxOf(const Light& light, HaloBox* box)
 {
     Vec3 n = Cross(screenRow, screenColumn);
     Vec3 u = Cross(eyeFromCorner, screenColumn);
@@ -170,47 +258,54 @@ void DrawLightHalos()
     float w = static_cast<float>(screenWidth);
     float h = static_cast<float>(screenHeight);
 
+    Vec3 l = {eye.x - light.x, eye.y - light.y, eye.z - light.z};
+    float f = Dot(n, l);
+    float lu = Dot(u, l);
+    float lv = Dot(v, l);
+    if (f <= 0 || k <= 0)
+        return false;  // not in front of the eye
+    float xf = (w * lu) / f;
+    float yf = (h * lv) / f;
+
+    // trunc(xf + 0.5) lands on the screen exactly when xf + 0.5 lies in (-1, w); testing
+    // the float first keeps huge and undefined values away from the conversion.
+    float xRounded = xf + 0.5f;
+    float yRounded = yf + 0.5f;
+    if (!(xRounded > -1.0f && xRounded < w && yRounded > -1.0f && yRounded < h))
+        return false;
+    std::int32_t px = static_cast<std::int32_t>(xRounded);
+    std::int32_t py = static_cast<std::int32_t>(yRounded);
+
+    float t = k / f;
+    float r = t * 50.0f;
+    float level = light.power * 500.0f;
+    box->grey = level >= 255.0f ? 255 : (level > 0 ? static_cast<std::int32_t>(level) : 0);
+
+    float pxf = static_cast<float>(px);
+    float pyf = static_cast<float>(py);
+    box->px = px;
+    box->py = py;
+    box->centreDepth = t;
+    box->xf = xf;
+    box->yf = yf;
+    box->x0 = ClampBound(pxf - r, screenWidth);
+    box->x1 = ClampBound(pxf + r, screenWidth);
+    box->y0 = ClampBound(pyf - r, screenHeight);
+    box->y1 = ClampBound(pyf + r, screenHeight);
+    box->glow = 0.1f * (r * r);
+    return true;
+}
+
+void DrawLightHalos()
+{
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
-        const Light& light = scene.lightPool.records[i];
-        Vec3 l = {eye.x - light.x, eye.y - light.y, eye.z - light.z};
-        float f = Dot(n, l);
-        float lu = Dot(u, l);
-        float lv = Dot(v, l);
-        if (f <= 0 || k <= 0)
-            continue;  // not in front of the eye
-        float xf = (w * lu) / f;
-        float yf = (h * lv) / f;
-
-        // trunc(xf + 0.5) lands on the screen exactly when xf + 0.5 lies in (-1, w); testing
-        // the float first keeps huge and undefined values away from the conversion.
-        float xRounded = xf + 0.5f;
-        float yRounded = yf + 0.5f;
-        if (!(xRounded > -1.0f && xRounded < w && yRounded > -1.0f && yRounded < h))
-            continue;
-        std::int32_t px = static_cast<std::int32_t>(xRounded);
-        std::int32_t py = static_cast<std::int32_t>(yRounded);
-
-        float t = k / f;
-        float& centreDepth = frameBuffers.depthBuffer[static_cast<std::int64_t>(py) * screenWidth + px];
-        if (!(t > centreDepth))
-            continue;  // something at least as near covers the centre pixel
-        centreDepth = t;
-
-        float r = t * 50.0f;
-        float level = light.power * 500.0f;
-        std::int32_t grey = level >= 255.0f ? 255 : (level > 0 ? static_cast<std::int32_t>(level) : 0);
-
-        float pxf = static_cast<float>(px);
-        float pyf = static_cast<float>(py);
         HaloBox box;
-        box.xf = xf;
-        box.yf = yf;
-        box.grey = grey;
-        box.x0 = ClampBound(pxf - r, screenWidth);
-        box.x1 = ClampBound(pxf + r, screenWidth);
-        box.y0 = ClampBound(pyf - r, screenHeight);
-        box.y1 = ClampBound(pyf + r, screenHeight);
-        box.glow = 0.1f * (r * r);
+        if (!HaloBoxOf(scene.lightPool.records[i], &box))
+            continue;
+        float& centreDepth = frameBuffers.depthBuffer[static_cast<std::int64_t>(box.py) * screenWidth + box.px];
+        if (!(box.centreDepth > centreDepth))
+            continue;  // something at least as near covers the centre pixel
+        centreDepth = box.centreDepth;
 
         if (renderPlainPath) {
             for (std::int32_t y = box.y0; y <= box.y1; y++)

@@ -142,3 +142,37 @@ inline TileRow TileRowOf(const float* tile, int row)
     const float* base = tile + row * 5 * tileStride;
     return {base, base + tileStride, base + 2 * tileStride, base + 3 * tileStride, base + 4 * tileStride};
 }
+
+// The depth every pixel starts a frame at, the far limit: strict tests never draw there.
+constexpr float clearDepth = 0.001f;
+
+// The depth the faces, drawn in order over a cleared frame by the reference loop, leave at
+// one pixel: the same running sums, stepped from each span's first column to x.
+float FaceDepthAt(const FaceSetup* setups, std::int32_t faceCount, std::int32_t x, std::int32_t y);
+
+// One light's glow: its centre pixel and the depth it writes there when nothing at least as
+// near covers it, and the box of pixels it blends.
+struct HaloBox {
+    float xf, yf;  // the light's unrounded screen position
+    float glow;  // 0.1 * r * r
+    std::int32_t grey;
+    std::int32_t x0, x1, y0, y1;  // inclusive, inside the screen
+    std::int32_t px, py;
+    float centreDepth;
+};
+// False for a light behind the eye or whose centre is off the screen. Reads eyeFromCorner.
+bool HaloBoxOf(const Light& light, HaloBox* box);
+// The reference blend of one pixel of a row whose (yf - y) squared is dy2.
+std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std::uint32_t word);
+// Row y's columns box.x0 .. box.x1 blended pixel by pixel into colour, that row's words from
+// column 0, with the reference's bits; four lanes where the build has them.
+void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
+using HaloRun = void (*)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
+// The whole of row y of the box, the same bits: run blends only the columns whose word is
+// not known beforehand, neither far enough out to keep its channels nor near enough in to
+// take the glow's grey.
+void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run);
+inline void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+{
+    BlendHaloRowWith(box, y, colour, BlendHaloRun);
+}

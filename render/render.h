@@ -9,11 +9,13 @@ void RenderFrame();
 void OpenFrameDcs();
 void ClearFrameBuffers();
 void DrawFaces();
-// Clear and faces in one pass, row by row over worker threads: each row is cleared, then
-// every face's span of it is drawn in face order while the row is in cache. A row never
-// reads another, so the bits are those of ClearFrameBuffers followed by DrawFaces.
-void ClearAndDrawFaces();
 void DrawLightHalos();
+// Clear, faces and halos in one pass, row by row over worker threads: each row is cleared,
+// every face's span of it is drawn in face order and every visible glow blended over it while
+// the row is in cache. A row never reads another, and whether a glow shows is found from its
+// centre pixel's depth beforehand, so the bits are those of ClearFrameBuffers, DrawFaces and
+// DrawLightHalos in turn.
+void DrawFacesAndHalos();
 void PresentFrame();
 
 // Set once at start-up. Worker threads a frame may use, 0 for every core; every count

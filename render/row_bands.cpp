@@ -1,6 +1,6 @@
-// render/row_bands.cpp: ClearAndDrawFaces, the clear and the face loop done row by row, the
-// rows handed out in chunks to worker threads that start and finish inside the call.
-// RenderFrame calls it in place of ClearFrameBuffers and DrawFaces.
+// render/row_bands.cpp: DrawFacesAndHalos, the clear, the face loop and the glows done row by
+// row, the rows handed out in chunks to worker threads that start and finish inside the call.
+// RenderFrame calls it in place of ClearFrameBuffers, DrawFaces and DrawLightHalos.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +24,13 @@
 namespace {
 
 constexpr std::int32_t rowsPerChunk = rowGroupSize;
-constexpr float clearDepth = 0.001f;
 
 // What every thread of one frame reads, and the next row to take, which they share.
 struct FrameRows {
     const FaceSetup* setups;  // the faces seen from their front, in face order
     std::int32_t faceCount;
+    const HaloBox* halos;  // the glows that show, in light order
+    std::int32_t haloCount;
     int threads;
     std::atomic<std::int32_t> nextRow;
 };
@@ -40,6 +41,8 @@ const std::uint32_t* tiledFrom = nullptr;  // the texture and generation the cop
 std::uint32_t tiledGeneration = 0;
 FaceSetup* setups = nullptr;
 std::int32_t setupCapacity = 0;
+HaloBox* halos = nullptr;
+std::int32_t haloCapacity = 0;
 RowScratch* scratches = nullptr;
 int scratchCount = 0;
 std::int32_t scratchWidth = 0;
@@ -123,6 +126,19 @@ bool GrowSetups(std::int32_t capacity)
     return true;
 }
 
+bool GrowHalos(std::int32_t capacity)
+{
+    if (capacity <= haloCapacity)
+        return true;
+    std::free(halos);
+    haloCapacity = 0;
+    halos = static_cast<HaloBox*>(TryAllocate(ArrayBytes(capacity, sizeof(HaloBox))));
+    if (halos == nullptr)
+        return false;
+    haloCapacity = capacity;
+    return true;
+}
+
 bool MakeTiledTexels()
 {
     if (tiledTexels != nullptr)
@@ -176,6 +192,46 @@ OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t wid
         _mm256_store_si256(reinterpret_cast<__m256i*>(colour + x), _mm256_setzero_si256());
         _mm256_store_ps(depth + x, far);
     }
+}
+
+OMBREL_AVX2 __m256i BlendChannel8(__m256i channel, __m256i grey, __m256 alpha)
+{
+    return _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(grey, channel)), alpha), _mm256_cvtepi32_ps(channel)));
+}
+
+// BlendHaloRun eight pixels at a time, with its operations; it takes the last few.
+OMBREL_AVX2 void BlendHaloRun8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+{
+    float dy = box.yf - static_cast<float>(y);
+    const __m256 xf = _mm256_set1_ps(box.xf);
+    const __m256 glow = _mm256_set1_ps(box.glow);
+    const __m256 dySquared = _mm256_set1_ps(dy * dy);
+    const __m256i grey = _mm256_set1_epi32(box.grey);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    std::int32_t x = box.x0;
+    for (; x + 7 <= box.x1; x += 8) {
+        __m256 column = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        __m256 dx = _mm256_sub_ps(xf, column);
+        __m256 alpha = _mm256_sub_ps(_mm256_div_ps(glow, _mm256_add_ps(dySquared, _mm256_mul_ps(dx, dx))),
+                                     _mm256_set1_ps(0.2f));
+        // As in BlendHaloRun: max first turns a value that is not a number into 0.
+        alpha = _mm256_min_ps(_mm256_max_ps(alpha, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+        __m256i* lanes = reinterpret_cast<__m256i*>(colour + x);
+        __m256i word = _mm256_loadu_si256(lanes);
+        __m256i red = BlendChannel8(_mm256_and_si256(_mm256_srli_epi32(word, 16), byte), grey, alpha);
+        __m256i green = BlendChannel8(_mm256_and_si256(_mm256_srli_epi32(word, 8), byte), grey, alpha);
+        __m256i blue = BlendChannel8(_mm256_and_si256(word, byte), grey, alpha);
+        _mm256_storeu_si256(lanes, _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue));
+    }
+    HaloBox rest = box;
+    rest.x0 = x;
+    BlendHaloRun(rest, y, colour);
+}
+
+void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+{
+    BlendHaloRowWith(box, y, colour, BlendHaloRun8);
 }
 
 OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
@@ -236,10 +292,12 @@ void DrawRows(int index, void* context)
     const std::int32_t width = screenWidth;
     void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow;
     void (*stream)(void*, const void*, std::int32_t) = StreamRow;
+    void (*blend)(const HaloBox&, std::int32_t, std::uint32_t*) = BlendHaloRow;
 #if OMBREL_X86
     if (scratch->lanes == 8) {
         clear = ClearRow8;
         stream = StreamRow8;
+        blend = BlendHaloRow8;
     }
 #endif
     for (;;) {
@@ -252,6 +310,15 @@ void DrawRows(int index, void* context)
             clear(scratch->colour[r], scratch->depth[r], width);
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
+        for (std::int32_t h = 0; h < frame->haloCount; h++) {
+            const HaloBox& box = frame->halos[h];
+            if (box.py >= first && box.py < last)
+                scratch->depth[box.py - first][box.px] = box.centreDepth;
+            std::int32_t from = box.y0 > first ? box.y0 : first;
+            std::int32_t to = box.y1 < last - 1 ? box.y1 : last - 1;
+            for (std::int32_t y = from; y <= to; y++)
+                blend(box, y, scratch->colour[y - first]);
+        }
         for (int r = 0; r < rowCount; r++) {
             std::int64_t rowStart = static_cast<std::int64_t>(first + r) * width;
             stream(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width);
@@ -263,7 +330,7 @@ void DrawRows(int index, void* context)
 
 }  // namespace
 
-void ClearAndDrawFaces()
+void DrawFacesAndHalos()
 {
     TakeEyeFromCorner();
     if (screenWidth <= 0 || screenHeight <= 0)
@@ -274,6 +341,8 @@ void ClearAndDrawFaces()
     std::int32_t capacity = scene.facePool.capacity;
     if (!GrowSetups(capacity))
         StopOutOfMemory("face setups");
+    if (!GrowHalos(scene.lightPool.capacity))
+        StopOutOfMemory("halo boxes");
     // Faces seen from behind draw no row at all, so they are left out; the order stays.
     FrameRows frame;
     frame.setups = setups;
@@ -283,6 +352,22 @@ void ClearAndDrawFaces()
         FaceSetup setup = SetupFace(scene.facePool.records[i]);
         if (setup.eyeDot > 0)
             setups[frame.faceCount++] = setup;
+    }
+    // Whether a glow shows depends only on the depth at its centre pixel, which the faces and
+    // the earlier glows' centres leave there; a later glow on the same pixel passes only
+    // nearer than the last one that did. Found here, the rows can blend as they are drawn.
+    frame.halos = halos;
+    frame.haloCount = 0;
+    for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
+        HaloBox box;
+        if (!HaloBoxOf(scene.lightPool.records[i], &box))
+            continue;
+        std::int32_t same = frame.haloCount - 1;
+        while (same >= 0 && (halos[same].px != box.px || halos[same].py != box.py))
+            same--;
+        float centre = same >= 0 ? halos[same].centreDepth : FaceDepthAt(setups, frame.faceCount, box.px, box.py);
+        if (box.centreDepth > centre)
+            halos[frame.haloCount++] = box;
     }
 
     std::int32_t chunks = (screenHeight + rowsPerChunk - 1) / rowsPerChunk;
@@ -313,7 +398,8 @@ bool PrepareFrames()
 {
     int threads = RenderThreadsInUse();
     if (!renderPlainPath
-        && !(GrowSetups(scene.facePool.capacity) && GrowScratch(threads, screenWidth) && MakeTiledTexels()))
+        && !(GrowSetups(scene.facePool.capacity) && GrowHalos(scene.lightPool.capacity)
+             && GrowScratch(threads, screenWidth) && MakeTiledTexels()))
         return false;
     // Running nothing on every thread makes the workers now rather than in the first frame.
     // After the blocks: a worker that finds no room for its stack only means fewer workers.
@@ -325,10 +411,11 @@ bool PrepareFrames()
 
 // No SIMD shading in this build (render/raster.h): the reference loops, which the bands
 // would give the bits of anyway.
-void ClearAndDrawFaces()
+void DrawFacesAndHalos()
 {
     ClearFrameBuffers();
     DrawFaces();
+    DrawLightHalos();
 }
 
 // The reference loops need no blocks and no workers.

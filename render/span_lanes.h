@@ -119,9 +119,10 @@ OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const AxisLight* axis
         std::int32_t n = k * L::width;
         F invDepth = L::Load(values.invDepth + n);
         F stored = L::Load(depth + n);
-        std::int32_t left = count - n < L::width ? count - n : L::width;
         // Not a number fails the strict test, as in the reference loop.
-        I nearer = L::And(L::Greater(invDepth, stored), L::FirstLanes(left));
+        I nearer = L::Greater(invDepth, stored);
+        if (count - n < L::width)
+            nearer = L::And(nearer, L::FirstLanes(count - n));
         chosenBits[k] = 0;
         if (L::Bits(nearer) == 0)
             continue;
@@ -186,10 +187,10 @@ OMBREL_LANES_TARGET void StepTile(typename L::F v[5], const typename L::F step[5
 // depth stored under it. The running values are serial sums, each add rounded by at most half
 // an ulp of its result, so after k < 64 adds a value is within 64 * 2^-24 * (|start| + 64 |step|)
 // of start + k * step; the bound takes twice that (the double arithmetic's own rounding is far
-// below it). Not a number or an infinity in start or step never counts as hidden. The least
-// depth is taken over whole vectors from the piece's first column, the padding and the rest of
-// the row included: those are numbers too, and a smaller least depth only makes the test
-// stricter.
+// below it). Not a number in start or step never counts as hidden. The stored depths are
+// compared over whole vectors from the piece's first column, the padding and the rest of the
+// row included: those are numbers too, and more of them only makes the test stricter. A float
+// is at least the bound exactly when it is at least the bound rounded up to a float.
 template <class L>
 OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count, const float* depth)
 {
@@ -202,15 +203,14 @@ OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count
     // Most pieces that show fail at their first column already, before any vector is read.
     if (!(bound <= depth[0]))
         return false;
-    F least = L::Load(depth);
+    float rounded = static_cast<float>(bound);
+    if (static_cast<double>(rounded) < bound)
+        rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
+    const F limit = L::Splat(rounded);
+    typename L::I below = L::Greater(limit, L::Load(depth));
     for (std::int32_t n = L::width; n < count; n += L::width)
-        least = L::Min(least, L::Load(depth + n));
-    float lanes[L::width];
-    L::Store(lanes, least);
-    double stored = lanes[0];
-    for (int i = 1; i < L::width; i++)
-        stored = lanes[i] < stored ? lanes[i] : stored;
-    return bound <= stored;
+        below = L::Or(below, L::Greater(limit, L::Load(depth + n)));
+    return L::Bits(below) == 0;
 }
 
 // Rows firstRow .. firstRow + width - 1 of the group, tile after tile. A tile where no row

@@ -2,6 +2,9 @@
 // the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build and in
 // WebAssembly, eight of AVX2 where an x86 processor has it, four of NEON on 64-bit ARM.
 // Called by the row bands for every face of every row group.
+#include <cmath>
+#include <limits>
+
 #include "app/display.h"
 #include "render/raster.h"
 

@@ -281,15 +281,16 @@ TEST_F(FastPathIdentity, RandomPosesSizesAndLights)
     }
 }
 
-// Two walls facing the eye, each drawn with the reference loops and then by the row bands
-// every faster way. The near wall (y = 2, drawn first) maps texture column c to screen column
-// c, so a hole (a texel of 0) in column c opens screen column c; the far wall follows it.
+// Two walls facing the eye and the glows of the lights, each drawn with the reference loops
+// and then by the row bands every faster way. The near wall (y = 2, drawn first) maps texture
+// column c to screen column c, so a hole (a texel of 0) in column c opens screen column c; the
+// far wall follows it.
 struct WallsCase {
     const char* name;
     std::int32_t width, height;
     std::vector<std::int32_t> holeColumns;
     Vec3 far0, far1, far2;  // the far wall's corner and its two neighbours
-    Light light;
+    std::vector<Light> lights;
 };
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -298,33 +299,47 @@ constexpr Light lamp = {0.3f, 1.2f, 0.1f, 1.5f};
 
 const WallsCase wallsCases[] = {
     {"far wall hidden everywhere: every tile stepped past, every row left", 300, 19, {}, {-3, 3, -3}, {3, 3, -3},
-     {-3, 3, 3}, lamp},
+     {-3, 3, 3}, {lamp}},
     {"holes on both sides of tile borders", 260, 11, {0, 63, 64, 127, 128, 191, 192, 255, 259},
-     {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, lamp},
-    {"a hole in the last tile only", 200, 9, {197}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, lamp},
+     {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, {lamp}},
+    {"a hole in the last tile only", 200, 9, {197}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, {lamp}},
     // Tilted: behind the near wall at the left, in front of it from column 100, 128 or 127 on.
     {"far wall crossing the near one inside a tile", 256, 13, {}, {-3, 2.5125f, -3}, {3, 1.3125f, -3},
-     {-3, 2.5125f, 3}, lamp},
-    {"far wall crossing it at a tile border", 256, 13, {}, {-3, 2.5f, -3}, {3, 1.5f, -3}, {-3, 2.5f, 3}, lamp},
+     {-3, 2.5125f, 3}, {lamp}},
+    {"far wall crossing it at a tile border", 256, 13, {}, {-3, 2.5f, -3}, {3, 1.5f, -3}, {-3, 2.5f, 3}, {lamp}},
     {"far wall in front from a tile's last column on", 256, 13, {}, {-3, 2.596f, -3}, {3, 1.396f, -3},
-     {-3, 2.596f, 3}, lamp},
+     {-3, 2.596f, 3}, {lamp}},
     // The near wall's plane through other corners: its running values round differently, so
     // columns pass or fail the strict test by rounding alone.
     {"the same plane through other corners", 333, 10, {5}, {-2.7f, 2, -3.1f}, {3.3f, 2, -3.1f},
-     {-2.7f, 2, 2.9f}, lamp},
-    {"a hair behind", 200, 9, {}, {-2, 2.000001f, -2}, {2, 2.000001f, -2}, {-2, 2.000001f, 2}, lamp},
-    {"a hair in front", 200, 9, {}, {-2, 1.999999f, -2}, {2, 1.999999f, -2}, {-2, 1.999999f, 2}, lamp},
+     {-2.7f, 2, 2.9f}, {lamp}},
+    {"a hair behind", 200, 9, {}, {-2, 2.000001f, -2}, {2, 2.000001f, -2}, {-2, 2.000001f, 2}, {lamp}},
+    {"a hair in front", 200, 9, {}, {-2, 1.999999f, -2}, {2, 1.999999f, -2}, {-2, 1.999999f, 2}, {lamp}},
     // The near wall's edges lie along the axes, the tilted far wall's do not; the light's
     // offset and factor, not finite, reach both forms of the light.
-    {"light infinitely far", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {inf, 1, 0, 1}},
-    {"light at no number", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, nan, 0, 1}},
-    {"light of infinite power", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, 1, 0, inf}},
+    {"light infinitely far", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {{inf, 1, 0, 1}}},
+    {"light at no number", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {{0, nan, 0, 1}}},
+    {"light of infinite power", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {{0, 1, 0, inf}}},
     // In front, its first edge along z: the z square is alpha's, added last.
     {"a wall whose first edge runs along z", 400, 40, {}, {-3, 1.5f, 3}, {-3, 1.5f, -3}, {3, 1.5f, 3},
-     {0.3f, 0.2f, 0.1f, 0.2f}},
+     {{0.3f, 0.2f, 0.1f, 0.2f}}},
     // So near the eye that invDepth and the numerators of alpha and beta are not finite.
-    {"a wall at the eye", 130, 9, {}, {-2, 1e-39f, -2}, {2, 1e-39f, -2}, {-2, 1e-39f, 2}, lamp},
-    {"light on the near wall", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {0, 2, 0, 1}},
+    {"a wall at the eye", 130, 9, {}, {-2, 1e-39f, -2}, {2, 1e-39f, -2}, {-2, 1e-39f, 2}, {lamp}},
+    {"light on the near wall", 130, 9, {3}, {-3, 2.5125f, -3}, {3, 1.3125f, -3}, {-3, 2.5125f, 3}, {{0, 2, 0, 1}}},
+    // The glows: a light's centre pixel decides whether it shows, and an earlier light's
+    // centre depth counts for a later one on the same pixel (these two share a ray from the
+    // eye). The lights at x = 0 centre on the pixel the hole in texture column 64 opens.
+    {"two lights on one ray, the nearer first", 130, 19, {}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3},
+     {{0.15f, 0.6f, 0.05f, 0.4f}, {0.3f, 1.2f, 0.1f, 1.5f}}},
+    {"two lights on one ray, the farther first", 130, 19, {}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3},
+     {{0.3f, 1.2f, 0.1f, 1.5f}, {0.15f, 0.6f, 0.05f, 0.4f}}},
+    {"a light behind the near wall", 130, 9, {}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, {{0, 2.5f, 0, 1}}},
+    {"a light behind the near wall, seen through a hole", 130, 9, {64}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3},
+     {{0, 2.5f, 0, 1}}},
+    {"a light behind the far wall, seen through a hole in both", 130, 9, {64}, {-3, 3, -3}, {3, 3, -3},
+     {-3, 3, 3}, {{0, 3.5f, 0, 1}}},
+    // Its distance from the eye's plane, 1e-38, makes the glow's radius infinite.
+    {"a light a hair in front of the eye", 130, 19, {}, {-3, 3, -3}, {3, 3, -3}, {-3, 3, 3}, {{0, 1e-38f, 0, 1}}},
 };
 
 TEST(FastPathHiddenTiles, WallBehindWall)
@@ -342,17 +357,21 @@ TEST(FastPathHiddenTiles, WallBehindWall)
         std::int32_t t2 = hand.AddTexCoord(0.5f, 0.5f + w);
         hand.AddFace({hand.AddVertex({-2, 2, -2}), hand.AddVertex({2, 2, -2}), hand.AddVertex({-2, 2, 2}), t0, t1, t2});
         hand.AddFace({hand.AddVertex(c.far0), hand.AddVertex(c.far1), hand.AddVertex(c.far2), t0, t1, t2});
-        hand.AddLight(c.light);
+        for (const Light& light : c.lights)
+            hand.AddLight(light);
 
+        renderPlainPath = true;
         ClearFrameBuffers();
         DrawFaces();
+        DrawLightHalos();
+        renderPlainPath = false;
         std::vector<std::uint32_t> wantColour(frameBuffers.colourBuffer, frameBuffers.colourBuffer + pixelCount);
         std::vector<float> wantDepth(frameBuffers.depthBuffer, frameBuffers.depthBuffer + pixelCount);
         for (const Way& way : FasterWays()) {
             renderThreadCount = way.threads;
             renderVectorLanes = way.lanes;
             hand.Fill(0xABCDEF01u, 5.0f);
-            ClearAndDrawFaces();
+            DrawFacesAndHalos();
             EXPECT_TRUE(SameBits(wantColour.data(), frameBuffers.colourBuffer, wantColour.size() * 4)
                         && SameBits(wantDepth.data(), frameBuffers.depthBuffer, wantDepth.size() * 4))
                 << way.threads << " thread(s), lanes " << RenderLanesInUse();
