@@ -40,6 +40,7 @@ struct NeonLanes {
     // INT_MIN), which no caller converts.
     static I Truncate(F a) { return vreinterpretq_u32_s32(vcvtq_s32_f32(a)); }
     static F ToFloat(I i) { return vcvtq_f32_s32(vreinterpretq_s32_u32(i)); }
+    static I AddInt(I i, I j) { return vaddq_u32(i, j); }
     // FCMGT is false where either side is not a number, as CMPGTPS is.
     static I Greater(F a, F b) { return vcgtq_f32(a, b); }
     static I Equal(I i, I j) { return vceqq_u32(i, j); }

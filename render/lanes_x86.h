@@ -11,6 +11,7 @@
 //   Load(p), Store(p, a)       width floats from or to p, any alignment
 //   LoadWords(p), StoreWords   the same for 32-bit words
 //   Add, Sub, Mul, Div         IEEE single precision, rounded to nearest, one rounding each
+//   AddInt(i, j)               32-bit integer sum, wrapping
 //   Max(a, b)                  the larger; b where either is not a number (as MAXPS)
 //   Min(a, b)                  the smaller; b where either is not a number (as MINPS)
 //   Truncate(a)                toward zero to int32; only used on values inside int32 range
@@ -64,6 +65,7 @@ struct Sse2Lanes {
     static I Truncate(F a) { return _mm_cvttps_epi32(a); }
 #endif
     static F ToFloat(I i) { return _mm_cvtepi32_ps(i); }
+    static I AddInt(I i, I j) { return _mm_add_epi32(i, j); }
     static I Greater(F a, F b) { return _mm_castps_si128(_mm_cmpgt_ps(a, b)); }
     static I Equal(I i, I j) { return _mm_cmpeq_epi32(i, j); }
     static I And(I i, I j) { return _mm_and_si128(i, j); }
@@ -109,6 +111,7 @@ struct Avx2Lanes {
     OMBREL_AVX2 static F Min(F a, F b) { return _mm256_min_ps(a, b); }
     OMBREL_AVX2 static I Truncate(F a) { return _mm256_cvttps_epi32(a); }
     OMBREL_AVX2 static F ToFloat(I i) { return _mm256_cvtepi32_ps(i); }
+    OMBREL_AVX2 static I AddInt(I i, I j) { return _mm256_add_epi32(i, j); }
     // Ordered and quiet: not a number is false, and raises nothing.
     OMBREL_AVX2 static I Greater(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GT_OQ)); }
     OMBREL_AVX2 static I Equal(I i, I j) { return _mm256_cmpeq_epi32(i, j); }

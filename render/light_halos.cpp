@@ -45,81 +45,17 @@ void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
 
-#if OMBREL_SSE2
-__m128i BlendChannel4(__m128i channel, __m128i grey, __m128 alpha)
-{
-    __m128 moved = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(grey, channel)), alpha), _mm_cvtepi32_ps(channel));
-    // Between 0 and 255, so WebAssembly's own truncation gives CVTTPS2DQ's ints without the
-    // scalar emulation of its out-of-range result.
-#if defined(__wasm_simd128__)
-    return wasm_i32x4_trunc_sat_f32x4(moved);
-#else
-    return _mm_cvttps_epi32(moved);
-#endif
-}
-#elif OMBREL_NEON
-// Alpha lies in [0, 1] and the channels in [0, 255], so the blend stays in [0, 255], where
-// FCVTZS truncates exactly as CVTTPS2DQ and the reference's conversion do.
-uint32x4_t BlendChannel4(uint32x4_t channel, int32x4_t grey, float32x4_t alpha)
-{
-    int32x4_t value = vreinterpretq_s32_u32(channel);
-    float32x4_t moved = vaddq_f32(vmulq_f32(vcvtq_f32_s32(vsubq_s32(grey, value)), alpha), vcvtq_f32_s32(value));
-    return vreinterpretq_u32_s32(vcvtq_s32_f32(moved));
-}
-#endif
-
 }  // namespace
 
-// Four pixels at a time, then the rest one by one; every operation as in the reference, and a
-// pixel depends only on its own column and old word.
+// Four pixels at a time where the build has the lanes, then the rest one by one; every
+// operation as in the reference, and a pixel depends only on its own column and old word.
 void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
     std::int32_t x = box.x0;
-#if OMBREL_SSE2
-    const __m128 xf = _mm_set1_ps(box.xf);
-    const __m128 glow = _mm_set1_ps(box.glow);
-    const __m128 dySquared = _mm_set1_ps(dy2);
-    const __m128i grey = _mm_set1_epi32(box.grey);
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    for (; x + 3 <= box.x1; x += 4) {
-        __m128 column = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3)));
-        __m128 dx = _mm_sub_ps(xf, column);
-        __m128 alpha = _mm_sub_ps(_mm_div_ps(glow, _mm_add_ps(dySquared, _mm_mul_ps(dx, dx))), _mm_set1_ps(0.2f));
-        // max(alpha, 0) first: MAXPS gives its second operand, 0, for a value that is not a
-        // number, as the reference's clamp does; then min(.., 1), which keeps exactly 1.
-        alpha = _mm_min_ps(_mm_max_ps(alpha, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        __m128i* lanes = reinterpret_cast<__m128i*>(colour + x);
-        __m128i word = _mm_loadu_si128(lanes);
-        __m128i red = BlendChannel4(_mm_and_si128(_mm_srli_epi32(word, 16), byte), grey, alpha);
-        __m128i green = BlendChannel4(_mm_and_si128(_mm_srli_epi32(word, 8), byte), grey, alpha);
-        __m128i blue = BlendChannel4(_mm_and_si128(word, byte), grey, alpha);
-        _mm_storeu_si128(lanes, _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue));
-    }
-#elif OMBREL_NEON
-    const float32x4_t xf = vdupq_n_f32(box.xf);
-    const float32x4_t glow = vdupq_n_f32(box.glow);
-    const float32x4_t dySquared = vdupq_n_f32(dy2);
-    const float32x4_t zero = vdupq_n_f32(0.0f);
-    const int32x4_t grey = vdupq_n_s32(box.grey);
-    const uint32x4_t byte = vdupq_n_u32(0xFF);
-    alignas(16) const std::int32_t steps[4] = {0, 1, 2, 3};
-    const int32x4_t laneStep = vld1q_s32(steps);
-    for (; x + 3 <= box.x1; x += 4) {
-        float32x4_t column = vcvtq_f32_s32(vaddq_s32(vdupq_n_s32(x), laneStep));
-        float32x4_t dx = vsubq_f32(xf, column);
-        float32x4_t alpha = vsubq_f32(vdivq_f32(glow, vaddq_f32(dySquared, vmulq_f32(dx, dx))), vdupq_n_f32(0.2f));
-        // The reference's clamp as compare and select: a value below 0 or not a number fails
-        // alpha >= 0 and becomes 0 (FMAX would keep the value that is not a number, where
-        // MAXPS gives 0); the FMIN against 1 that follows then only ever sees numbers.
-        alpha = vminq_f32(vbslq_f32(vcgeq_f32(alpha, zero), alpha, zero), vdupq_n_f32(1.0f));
-        uint32x4_t word = vld1q_u32(colour + x);
-        uint32x4_t red = BlendChannel4(vandq_u32(vshrq_n_u32(word, 16), byte), grey, alpha);
-        uint32x4_t green = BlendChannel4(vandq_u32(vshrq_n_u32(word, 8), byte), grey, alpha);
-        uint32x4_t blue = BlendChannel4(vandq_u32(word, byte), grey, alpha);
-        vst1q_u32(colour + x, vorrq_u32(vorrq_u32(vshlq_n_u32(red, 16), vshlq_n_u32(green, 8)), blue));
-    }
+#if OMBREL_SSE2 || OMBREL_NEON
+    x = BlendHaloColumns4(box, dy2, colour);
 #endif
     for (; x <= box.x1; x++)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);

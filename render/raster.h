@@ -167,6 +167,11 @@ std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std:
 // Row y's columns box.x0 .. box.x1 blended pixel by pixel into colour, that row's words from
 // column 0, with the reference's bits; four lanes where the build has them.
 void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
+// BlendHaloPixel from column box.x0 of a row whose (yf - y) squared is dy2, four or eight
+// columns at a time while a whole vector fits; the first column they leave. Only in builds
+// with those lanes (the eight with AVX2 only, and only where the processor has it).
+std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour);
+std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour);
 using HaloRun = void (*)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 // The whole of row y of the box, the same bits: run blends only the columns whose word is
 // not known beforehand, neither far enough out to keep its channels nor near enough in to

@@ -194,38 +194,12 @@ OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t wid
     }
 }
 
-OMBREL_AVX2 __m256i BlendChannel8(__m256i channel, __m256i grey, __m256 alpha)
-{
-    return _mm256_cvttps_epi32(
-        _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(grey, channel)), alpha), _mm256_cvtepi32_ps(channel)));
-}
-
-// BlendHaloRun eight pixels at a time, with its operations; it takes the last few.
-OMBREL_AVX2 void BlendHaloRun8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+// Eight pixels at a time; BlendHaloRun takes the last few.
+void BlendHaloRun8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
-    const __m256 xf = _mm256_set1_ps(box.xf);
-    const __m256 glow = _mm256_set1_ps(box.glow);
-    const __m256 dySquared = _mm256_set1_ps(dy * dy);
-    const __m256i grey = _mm256_set1_epi32(box.grey);
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    std::int32_t x = box.x0;
-    for (; x + 7 <= box.x1; x += 8) {
-        __m256 column = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        __m256 dx = _mm256_sub_ps(xf, column);
-        __m256 alpha = _mm256_sub_ps(_mm256_div_ps(glow, _mm256_add_ps(dySquared, _mm256_mul_ps(dx, dx))),
-                                     _mm256_set1_ps(0.2f));
-        // As in BlendHaloRun: max first turns a value that is not a number into 0.
-        alpha = _mm256_min_ps(_mm256_max_ps(alpha, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-        __m256i* lanes = reinterpret_cast<__m256i*>(colour + x);
-        __m256i word = _mm256_loadu_si256(lanes);
-        __m256i red = BlendChannel8(_mm256_and_si256(_mm256_srli_epi32(word, 16), byte), grey, alpha);
-        __m256i green = BlendChannel8(_mm256_and_si256(_mm256_srli_epi32(word, 8), byte), grey, alpha);
-        __m256i blue = BlendChannel8(_mm256_and_si256(word, byte), grey, alpha);
-        _mm256_storeu_si256(lanes, _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue));
-    }
     HaloBox rest = box;
-    rest.x0 = x;
+    rest.x0 = BlendHaloColumns8(box, dy * dy, colour);
     BlendHaloRun(rest, y, colour);
 }
 

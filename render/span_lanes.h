@@ -282,3 +282,39 @@ OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const AxisLight* axis
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += L::width)
         DrawGroupRows<L>(setup, axis, group, firstRow, scratch);
 }
+
+// BlendHaloPixel for the columns from box.x0, a whole vector at a time while one fits before
+// box.x1; returns the first column left to the caller. grey - c is taken in float: greys and
+// channels lie in 0 .. 255, so the difference is exact either way.
+template <class L>
+OMBREL_LANES_TARGET std::int32_t BlendHaloLanes(const HaloBox& box, float dy2, std::uint32_t* colour)
+{
+    using F = typename L::F;
+    using I = typename L::I;
+    alignas(32) static const std::uint32_t laneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const F xf = L::Splat(box.xf);
+    const F glow = L::Splat(box.glow);
+    const F dySquared = L::Splat(dy2);
+    const F grey = L::Splat(static_cast<float>(box.grey));
+    const I byte = L::SplatInt(0xFF);
+    const I lane = L::LoadWords(laneIndex);
+    std::int32_t x = box.x0;
+    for (; x + L::width - 1 <= box.x1; x += L::width) {
+        F dx = L::Sub(xf, L::ToFloat(L::AddInt(L::SplatInt(x), lane)));
+        F alpha = L::Sub(L::Div(glow, L::Add(dySquared, L::Mul(dx, dx))), L::Splat(0.2f));
+        // Max first: it gives its second operand, 0, for a value that is not a number, as the
+        // reference's clamp does; Min against 1 then keeps exactly 1.
+        alpha = L::Min(L::Max(alpha, L::Splat(0.0f)), L::Splat(1.0f));
+        I word = L::LoadWords(colour + x);
+        I channels[3] = {L::And(L::template ShiftRight<16>(word), byte), L::And(L::template ShiftRight<8>(word), byte),
+                         L::And(word, byte)};
+        for (I& channel : channels) {
+            F c = L::ToFloat(channel);
+            // Alpha in [0, 1] keeps the blend in [0, 255], inside every lane type's exact truncation.
+            channel = L::Truncate(L::Add(L::Mul(L::Sub(grey, c), alpha), c));
+        }
+        L::StoreWords(colour + x, L::Or(L::Or(L::template ShiftLeft<16>(channels[0]),
+                                                L::template ShiftLeft<8>(channels[1])), channels[2]));
+    }
+    return x;
+}

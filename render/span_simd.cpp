@@ -112,6 +112,18 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
     baseline::DrawGroup<FourLanes>(setup, axis, group, scratch);
 }
 
+std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour)
+{
+    return baseline::BlendHaloLanes<FourLanes>(box, dy2, colour);
+}
+
+#if OMBREL_X86
+std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour)
+{
+    return avx2::BlendHaloLanes<Avx2Lanes>(box, dy2, colour);
+}
+#endif
+
 #else
 
 int RenderLanesInUse() { return 0; }
