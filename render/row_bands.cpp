@@ -113,29 +113,19 @@ bool GrowScratch(int threads, std::int32_t width)
     return true;
 }
 
-bool GrowSetups(std::int32_t capacity)
+// An array of at least wanted records, its old contents dropped; false, with nothing held,
+// when it cannot be had.
+template <class T>
+bool Grow(T** records, std::int32_t* capacity, std::int32_t wanted)
 {
-    if (capacity <= setupCapacity)
+    if (wanted <= *capacity)
         return true;
-    std::free(setups);
-    setupCapacity = 0;
-    setups = static_cast<FaceSetup*>(TryAllocate(ArrayBytes(capacity, sizeof(FaceSetup))));
-    if (setups == nullptr)
+    std::free(*records);
+    *capacity = 0;
+    *records = static_cast<T*>(TryAllocate(ArrayBytes(wanted, sizeof(T))));
+    if (*records == nullptr)
         return false;
-    setupCapacity = capacity;
-    return true;
-}
-
-bool GrowHalos(std::int32_t capacity)
-{
-    if (capacity <= haloCapacity)
-        return true;
-    std::free(halos);
-    haloCapacity = 0;
-    halos = static_cast<HaloBox*>(TryAllocate(ArrayBytes(capacity, sizeof(HaloBox))));
-    if (halos == nullptr)
-        return false;
-    haloCapacity = capacity;
+    *capacity = wanted;
     return true;
 }
 
@@ -313,9 +303,9 @@ void DrawFacesAndHalos()
     // Made ahead by PrepareFrames in the programs; grown here only for callers that change
     // the scene, the size or the threads between frames.
     std::int32_t capacity = scene.facePool.capacity;
-    if (!GrowSetups(capacity))
+    if (!Grow(&setups, &setupCapacity, capacity))
         StopOutOfMemory("face setups");
-    if (!GrowHalos(scene.lightPool.capacity))
+    if (!Grow(&halos, &haloCapacity, scene.lightPool.capacity))
         StopOutOfMemory("halo boxes");
     // Faces seen from behind draw no row at all, so they are left out; the order stays.
     FrameRows frame;
@@ -372,8 +362,9 @@ bool PrepareFrames()
 {
     int threads = RenderThreadsInUse();
     if (!renderPlainPath
-        && !(GrowSetups(scene.facePool.capacity) && GrowHalos(scene.lightPool.capacity)
-             && GrowScratch(threads, screenWidth) && MakeTiledTexels()))
+        && !(Grow(&setups, &setupCapacity, scene.facePool.capacity)
+             && Grow(&halos, &haloCapacity, scene.lightPool.capacity) && GrowScratch(threads, screenWidth)
+             && MakeTiledTexels()))
         return false;
     // Running nothing on every thread makes the workers now rather than in the first frame.
     // After the blocks: a worker that finds no room for its stack only means fewer workers.
