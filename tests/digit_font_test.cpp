@@ -55,6 +55,26 @@ void ExpectNoFont()
     EXPECT_EQ(digitFont.glyphStrip, nullptr);
 }
 
+// A pair of font files that is not a usable font.
+struct FileCase {
+    const char* name;
+    std::string params, bitmap;
+};
+
+// Each case loaded over a good font: loading lets go of the good font first, so what is
+// left afterwards is the case's own result.
+template <std::size_t n>
+void ExpectEachLeavesNoFont(const std::string& goodParams, const std::string& goodBitmap, const FileCase (&cases)[n])
+{
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadDigitFontFrom(goodParams.c_str(), goodBitmap.c_str());
+        ASSERT_NE(digitFont.glyphStrip, nullptr);
+        LoadDigitFontFrom(c.params.c_str(), c.bitmap.c_str());
+        ExpectNoFont();
+    }
+}
+
 class DigitFontTest : public testing::Test {
 protected:
     void TearDown() override { LoadDigitFontFrom("", ""); }  // leaves no font behind
@@ -199,10 +219,6 @@ TEST_F(DigitFontTest, MissingOrShortFilesLeaveNoFont)
     WriteBytes(TempPath("short.bmp"), oneByteShort);
     WriteBytes(TempPath("header_only.bmp"), Bytes(20, 0));
 
-    struct FileCase {
-        const char* name;
-        std::string params, bitmap;
-    };
     const FileCase cases[] = {
         {"no text file", TempPath("absent.txt"), goodBitmap},
         {"no bitmap", goodParams, TempPath("absent.bmp")},
@@ -210,14 +226,7 @@ TEST_F(DigitFontTest, MissingOrShortFilesLeaveNoFont)
         {"last padding byte missing", goodParams, TempPath("short.bmp")},
         {"shorter than its header", goodParams, TempPath("header_only.bmp")},
     };
-    for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LoadDigitFontFrom(goodParams.c_str(), goodBitmap.c_str());
-        ASSERT_NE(digitFont.glyphStrip, nullptr);
-        // Loading again first lets go of the good font.
-        LoadDigitFontFrom(c.params.c_str(), c.bitmap.c_str());
-        ExpectNoFont();
-    }
+    ExpectEachLeavesNoFont(goodParams, goodBitmap, cases);
 }
 
 // Only a regular file is a font file; anything else is an absent font at once. Were the
@@ -233,10 +242,6 @@ TEST_F(DigitFontTest, SpecialFilesAreAbsentFontsDecidedWithoutWaiting)
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-    struct FileCase {
-        const char* name;
-        std::string params, bitmap;
-    };
     const FileCase cases[] = {
         {"a FIFO as the text file", fifo, goodBitmap},
         {"a FIFO as the bitmap", goodParams, fifo},
@@ -246,13 +251,7 @@ TEST_F(DigitFontTest, SpecialFilesAreAbsentFontsDecidedWithoutWaiting)
         {"a terminal as the text file", "/dev/tty", goodBitmap},
     };
     alarm(20);
-    for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LoadDigitFontFrom(goodParams.c_str(), goodBitmap.c_str());
-        ASSERT_NE(digitFont.glyphStrip, nullptr);
-        LoadDigitFontFrom(c.params.c_str(), c.bitmap.c_str());
-        ExpectNoFont();
-    }
+    ExpectEachLeavesNoFont(goodParams, goodBitmap, cases);
     alarm(0);
     std::remove(fifo.c_str());
 }
