@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/display.h"
+#include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
 #include "app/headless/headless.h"
@@ -40,32 +41,6 @@ std::vector<Dump> dumps;
 void DiscardDumpsAtExit() { DiscardDumps(&dumps); }
 
 std::string Quoted(const char* text) { return "'" + Printable(text, 200) + "'"; }
-
-bool ParsePositive(const char* text, std::int64_t limit, std::int64_t* value)
-{
-    char* end = nullptr;
-    if (*text < '0' || *text > '9')
-        return false;
-    long long v = std::strtoll(text, &end, 10);
-    if (end == text || *end != '\0' || v <= 0 || v > limit)
-        return false;
-    *value = v;
-    return true;
-}
-
-bool ParseSize(const std::string& text, std::int32_t* width, std::int32_t* height)
-{
-    std::size_t x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    std::int64_t w, h;
-    if (!ParsePositive(text.substr(0, x).c_str(), 0x7FFFFFFF, &w)
-        || !ParsePositive(text.substr(x + 1).c_str(), 0x7FFFFFFF, &h))
-        return false;
-    *width = static_cast<std::int32_t>(w);
-    *height = static_cast<std::int32_t>(h);
-    return true;
-}
 
 }  // namespace
 
@@ -102,7 +77,7 @@ int main(int argc, char** argv)
         } else if (arg == "--state") {
             statePath = argv[++i];
         } else if (arg == "--threads") {
-            if (!ParsePositive(argv[++i], 1024, &threads))
+            if (!ParseCount(argv[++i], 1024, &threads))
                 Refuse("bad thread count " + Quoted(argv[i]) + " (want 1 to 1024)");
         } else if (arg.size() > 1 && arg[0] == '-') {
             Refuse("unknown option " + Quoted(argv[i]) + " (--help lists them)");
@@ -114,7 +89,7 @@ int main(int argc, char** argv)
     }
 
     std::int32_t width, height;
-    if (!ParseSize(sizeText, &width, &height))
+    if (!ParseSize(sizeText, 0x7FFFFFFF, &width, &height))
         Refuse("bad size " + Quoted(sizeText.c_str()) + " (want WxH, both at least 1)");
 
     // Read to its end and checked before anything else is done, in bounded memory whatever

@@ -1,5 +1,6 @@
 // app/sdl2/options.cpp: the Linux program's command line. The Windows programs take none.
 #include "app/sdl2/options.h"
+#include "app/session/arguments.h"
 
 #include <cstring>
 
@@ -17,41 +18,8 @@ const char shellUsage[] =
     "Mouse: slide the view; right button held: turn it. W S D A Q E: move the light along the\n"
     "scene's axes; R F: its power. Escape quits; after a focus loss (a pause) it resumes.\n";
 
-namespace {
-
-// Digits only, 1 to limit: no sign, no blanks, nothing after.
-bool ParseCount(const std::string& text, std::int64_t limit, std::int64_t* value)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    std::int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < 1 || v > limit)
-        return false;
-    *value = v;
-    return true;
-}
-
 // Bounded so that the window's pixel count fits the 32-bit product the display takes.
 constexpr std::int64_t maxWindowSide = 16384;
-
-bool ParseWindowSize(const std::string& text, std::int32_t* width, std::int32_t* height)
-{
-    const std::size_t x = text.find('x');
-    std::int64_t w, h;
-    if (x == std::string::npos || !ParseCount(text.substr(0, x), maxWindowSide, &w)
-        || !ParseCount(text.substr(x + 1), maxWindowSide, &h))
-        return false;
-    *width = static_cast<std::int32_t>(w);
-    *height = static_cast<std::int32_t>(h);
-    return true;
-}
-
-}  // namespace
 
 bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options, std::string* error)
 {
@@ -92,7 +60,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
             value = argv[++i];
         }
         if (name == "--window") {
-            if (!ParseWindowSize(value, &options->windowWidth, &options->windowHeight)) {
+            if (!ParseSize(value, maxWindowSide, &options->windowWidth, &options->windowHeight)) {
                 *error = "bad window size '" + value + "' (want WxH, each 1 to 16384)";
                 return false;
             }

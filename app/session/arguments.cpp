@@ -1,0 +1,33 @@
+// app/session/arguments.cpp: the command lines' counts and sizes.
+#include "app/session/arguments.h"
+
+bool ParseCount(const std::string& text, std::int64_t limit, std::int64_t* value)
+{
+    if (text.empty())
+        return false;
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+        // Stopped here, so a long string of digits cannot wrap around into range.
+        if (v > limit)
+            return false;
+    }
+    if (v < 1)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool ParseSize(const std::string& text, std::int64_t sideLimit, std::int32_t* width, std::int32_t* height)
+{
+    const std::size_t x = text.find('x');
+    std::int64_t w, h;
+    if (x == std::string::npos || !ParseCount(text.substr(0, x), sideLimit, &w)
+        || !ParseCount(text.substr(x + 1), sideLimit, &h))
+        return false;
+    *width = static_cast<std::int32_t>(w);
+    *height = static_cast<std::int32_t>(h);
+    return true;
+}
