@@ -1,6 +1,6 @@
 // render/face_row.cpp: ClipFaceRow and DrawFaceRow: one face's visible span of one screen
 // row, found analytically, then depth-tested, textured and lit pixel by pixel.
-#include "app/display.h"
+#include "core/display.h"
 #include "render/raster.h"
 
 namespace {

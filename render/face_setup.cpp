@@ -2,7 +2,7 @@
 // normal, light factor and the affine terms its rows are clipped and shaded with.
 #include <cmath>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "render/raster.h"
 #include "view/view.h"
 

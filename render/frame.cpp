@@ -1,7 +1,7 @@
 // render/frame.cpp: RenderFrame, the fixed order of one frame's steps, and the frame
 // buffers' clear and present. Called once per active pass by every platform's main loop.
-#include "app/display.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/platform.h"
 #include "render/raster.h"
 #include "text/text.h"
 #include "view/view.h"

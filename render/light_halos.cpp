@@ -1,7 +1,7 @@
 // render/light_halos.cpp: DrawLightHalos, a grey glow around every light the eye can see,
 // blended over the shaded faces after a depth test at the light's own pixel.
-#include "app/display.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/platform.h"
 #include "render/raster.h"
 #include "view/view.h"
 

@@ -1,5 +1,5 @@
 // render/render.h: the frame driver and the few settings the programs set. The frame
-// buffers are app/display.h's; the rasteriser's insides are in render/raster.h.
+// buffers are core/display.h's; the rasteriser's insides are in render/raster.h.
 #pragma once
 #include <cstdint>
 

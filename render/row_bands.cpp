@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/display.h"
-#include "app/memory.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/memory.h"
+#include "core/platform.h"
 #include "render/raster.h"
 #include "scene/scene.h"
 

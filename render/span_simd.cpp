@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "render/raster.h"
 
 int renderVectorLanes = 0;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/display.h"
-#include "app/memory.h"
+#include "core/display.h"
+#include "core/memory.h"
 #include "scene/scene.h"
 #include "text/text.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/memory.h"
+#include "core/memory.h"
 #include "scene/scene.h"
 
 void BuildRingTexture()

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
-#include "app/input.h"
-#include "app/platform.h"
+#include "core/input.h"
+#include "core/platform.h"
 #include "render/raster.h"
 #include "scene/scene.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
 #include "render/render.h"
 #include "text/text.h"

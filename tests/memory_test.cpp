@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/memory.h"
+#include "core/memory.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
-#include "app/input.h"
+#include "core/input.h"
 #include "render/raster.h"
 #include "scene/scene.h"
 #include "text/text.h"

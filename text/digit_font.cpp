@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/memory.h"
-#include "app/platform.h"
+#include "core/memory.h"
+#include "core/platform.h"
 #include "text/text.h"
 
 DigitFont digitFont;

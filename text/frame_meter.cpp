@@ -3,8 +3,8 @@
 // blends the frames-per-second figure into the top-left corner of the colour buffer.
 #include <cstdint>
 
-#include "app/display.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/platform.h"
 #include "text/text.h"
 
 FrameMeter frameMeter;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "app/input.h"
+#include "core/input.h"
 #include "scene/scene.h"
 #include "view/view.h"
 

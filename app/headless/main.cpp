@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
 #include "app/headless/headless.h"
-#include "app/input.h"
-#include "app/memory.h"
-#include "app/platform.h"
+#include "core/input.h"
+#include "core/memory.h"
+#include "core/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

@@ -1,9 +1,9 @@
 // app/headless/platform_headless.cpp: the platform contract without a window: a virtual
 // clock, a virtual cursor, a present that does nothing (the dumps read the buffer).
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
-#include "app/input.h"
-#include "app/platform.h"
+#include "core/input.h"
+#include "core/platform.h"
 
 std::uint32_t headlessTick = 1000;
 std::uint32_t headlessTickStep;

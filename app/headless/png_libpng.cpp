@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
 #include "render/render.h"
 

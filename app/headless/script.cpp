@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
-#include "app/input.h"
+#include "core/input.h"
 #include "render/render.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
-#include "app/input.h"
-#include "app/platform.h"
+#include "core/input.h"
+#include "core/platform.h"
 #include "app/sdl2/key_codes.h"
 #include "app/sdl2/options.h"
 #include "app/sdl2/sdl_shell.h"

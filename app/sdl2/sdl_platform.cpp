@@ -3,8 +3,8 @@
 // centre plus the relative travel folded in by the event pump, and the quit request.
 #include <cstring>
 
-#include "app/display.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/platform.h"
 #include "app/sdl2/sdl_shell.h"
 
 SdlShell sdlShell;

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/display.h"
-#include "app/input.h"
+#include "core/display.h"
+#include "core/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "text/text.h"

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/display.h"
-#include "app/input.h"
-#include "app/memory.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/input.h"
+#include "core/memory.h"
+#include "core/platform.h"
 #include "app/web/key_codes.h"
 #include "app/web/web_shell.h"
 #include "render/render.h"

@@ -5,8 +5,8 @@
 #include <emscripten.h>
 #include <emmintrin.h>
 
-#include "app/display.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/platform.h"
 #include "app/web/web_shell.h"
 
 WebShell webShell;

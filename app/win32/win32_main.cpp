@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/display.h"
-#include "app/input.h"
+#include "core/display.h"
+#include "core/input.h"
 #include "app/win32/win32_shell.h"
 #include "render/render.h"
 #include "scene/scene.h"

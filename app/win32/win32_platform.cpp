@@ -2,8 +2,8 @@
 // and the GDI present, the tick count, the cursor and the quit message.
 #include <windows.h>
 
-#include "app/display.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/platform.h"
 #include "app/win32/win32_shell.h"
 
 namespace {

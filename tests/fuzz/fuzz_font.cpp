@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
 #include "render/render.h"
 #include "tests/fuzz/guarded_copy.h"

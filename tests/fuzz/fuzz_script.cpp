@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
-#include "app/input.h"
+#include "core/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "text/text.h"

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/display.h"
+#include "core/display.h"
 #include "app/headless/headless.h"
-#include "app/input.h"
+#include "core/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "tests/fuzz/guarded_copy.h"

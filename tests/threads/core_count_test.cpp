@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "app/display.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/platform.h"
 #include "render/render.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// app/memory.h: the one allocation path of start-up, included by whoever allocates. A size
+// core/memory.h: the one allocation path of start-up, included by whoever allocates. A size
 // that cannot be had stops the program rather than hand back a short block.
 #pragma once
 #include <cstddef>

@@ -1,4 +1,4 @@
-// app/input.h: the input state and the input rules that each platform's events are
+// core/input.h: the input state and the input rules that each platform's events are
 // translated into, one call per event.
 #pragma once
 #include <cstdint>

@@ -1,4 +1,4 @@
-// app/files/posix.cpp: PlatformOpenRegularFile for every program built for a system other
+// core/files/posix.cpp: PlatformOpenRegularFile for every program built for a system other
 // than Windows. The font loader and the headless script reader call it.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/platform.h"
+#include "core/platform.h"
 
 std::FILE* PlatformOpenRegularFile(const char* path)
 {

@@ -1,5 +1,5 @@
-// app/memory.cpp: sizes that never wrap, and allocation that stops the program on failure.
-#include "app/memory.h"
+// core/memory.cpp: sizes that never wrap, and allocation that stops the program on failure.
+#include "core/memory.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-// app/display.cpp: the display variables and the frame buffers sized to the screen, their one
+// core/display.cpp: the display variables and the frame buffers sized to the screen, their one
 // owner. Each platform's start-up calls SetUpDisplay once with the screen size it took.
 #include <cstdlib>
 
-#include "app/display.h"
-#include "app/memory.h"
+#include "core/display.h"
+#include "core/memory.h"
 
 std::int32_t screenWidth;
 std::int32_t screenHeight;

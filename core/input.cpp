@@ -1,8 +1,8 @@
-// app/input.cpp: the input rules. Every platform turns its native events into these calls,
+// core/input.cpp: the input rules. Every platform turns its native events into these calls,
 // one per event, so the Escape rule, the mouse steps and focus loss exist once.
-#include "app/display.h"
-#include "app/input.h"
-#include "app/platform.h"
+#include "core/display.h"
+#include "core/input.h"
+#include "core/platform.h"
 
 std::int32_t KeyTable[keyTableSize];
 float mouseDx;

@@ -1,11 +1,11 @@
-// app/threads/kernel32.cpp: PlatformCoreCount and PlatformRunParallel on KERNEL32's own
+// core/threads/kernel32.cpp: PlatformCoreCount and PlatformRunParallel on KERNEL32's own
 // threads and events, since the Windows compilers' thread model has no std::thread. Linked
 // into every Windows program, the headless one included; RenderFrame calls them.
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "app/platform.h"
+#include "core/platform.h"
 
 namespace {
 

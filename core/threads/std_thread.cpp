@@ -1,4 +1,4 @@
-// app/threads/std_thread.cpp: PlatformCoreCount and PlatformRunParallel on the standard
+// core/threads/std_thread.cpp: PlatformCoreCount and PlatformRunParallel on the standard
 // library's threads, for every program built for a system other than Windows, headless
 // included. RenderFrame calls them.
 #include <sched.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/platform.h"
+#include "core/platform.h"
 
 namespace {
 

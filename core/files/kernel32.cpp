@@ -1,4 +1,4 @@
-// app/files/kernel32.cpp: PlatformOpenRegularFile on KERNEL32, linked into every Windows
+// core/files/kernel32.cpp: PlatformOpenRegularFile on KERNEL32, linked into every Windows
 // program, headless included. The font loader and the headless script reader call it.
 #include <windows.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/platform.h"
+#include "core/platform.h"
 
 std::FILE* PlatformOpenRegularFile(const char* path)
 {

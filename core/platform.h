@@ -1,8 +1,8 @@
-// app/platform.h: what the portable program asks of the machine it runs on, in three groups.
+// core/platform.h: what the portable program asks of the machine it runs on, in three groups.
 // The shell's services come from the program's own folder: exactly one of app/win32,
 // app/sdl2, app/headless is linked in. The threads come from the system's file of
-// app/threads, chosen by the system built for, so the Windows headless program has
-// KERNEL32's and the Linux one std::thread; so do the file checks of app/files. No platform
+// core/threads, chosen by the system built for, so the Windows headless program has
+// KERNEL32's and the Linux one std::thread; so do the file checks of core/files. No platform
 // types here.
 #pragma once
 #include <cstdint>
@@ -45,7 +45,7 @@ int PlatformCoreCount();
 // job to the calling thread, after job 0, so no job may wait for another.
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);
 
-// Files, one file per system, in app/files.
+// Files, one file per system, in core/files.
 
 // Opens path for reading as raw bytes when it names a regular file. Anything else (missing,
 // a directory, a FIFO, a device, a socket) gives nullptr at once, never after waiting on

@@ -1,4 +1,4 @@
-// app/display.h: the screen's size and the frame buffers sized to it. Set once at start-up
+// core/display.h: the screen's size and the frame buffers sized to it. Set once at start-up
 // by SetUpDisplay, never resized; written by each frame's drawing steps, read by the
 // present and the dumps.
 #pragma once
