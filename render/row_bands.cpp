@@ -294,9 +294,8 @@ void DrawRows(int index, void* context)
 
 }  // namespace
 
-void DrawFacesAndHalos()
+void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
-    TakeEyeFromCorner();
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
 
@@ -313,7 +312,7 @@ void DrawFacesAndHalos()
     frame.faceCount = 0;
     frame.nextRow.store(0, std::memory_order_relaxed);
     for (std::int32_t i = 0; i < capacity; i++) {
-        FaceSetup setup = SetupFace(scene.facePool.records[i]);
+        FaceSetup setup = SetupFace(scene.facePool.records[i], eyeFromCorner);
         if (setup.eyeDot > 0)
             setups[frame.faceCount++] = setup;
     }
@@ -324,7 +323,7 @@ void DrawFacesAndHalos()
     frame.haloCount = 0;
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
         HaloBox box;
-        if (!HaloBoxOf(scene.lightPool.records[i], &box))
+        if (!HaloBoxOf(scene.lightPool.records[i], eyeFromCorner, &box))
             continue;
         std::int32_t same = frame.haloCount - 1;
         while (same >= 0 && (halos[same].px != box.px || halos[same].py != box.py))
@@ -376,11 +375,11 @@ bool PrepareFrames()
 
 // No SIMD shading in this build (render/raster.h): the reference loops, which the bands
 // would give the bits of anyway.
-void DrawFacesAndHalos()
+void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
     ClearFrameBuffers();
-    DrawFaces();
-    DrawLightHalos();
+    DrawFaces(eyeFromCorner);
+    DrawLightHalos(eyeFromCorner);
 }
 
 // The reference loops need no blocks and no workers.

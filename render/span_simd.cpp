@@ -8,8 +8,6 @@
 #include "core/display.h"
 #include "render/raster.h"
 
-int renderVectorLanes = 0;
-
 namespace {
 
 // The one axis a vector lies along, or -1.
