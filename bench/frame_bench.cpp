@@ -10,6 +10,7 @@
 
 #include "core/display.h"
 #include "app/headless/headless.h"
+#include "app/startup.h"
 #include "core/input.h"
 #include "core/platform.h"
 #include "render/render.h"
@@ -68,9 +69,11 @@ bool ParseCount(const char* text, long low, long high, long* value)
     return true;
 }
 
-// A fresh scene, then the rig moved rigidly and turned as the mouse would turn it.
+// A fresh scene and frame meter, then the rig moved rigidly and turned as the mouse would
+// turn it.
 void PlacePose(const Pose& pose)
 {
+    frameMeter.smoothedFrameMs = 0;
     BuildScene();
     rigVelocity = {0, 0, 0};
     const ViewRig& rig = scene.rigPool.records[0];
@@ -198,21 +201,24 @@ int main(int argc, char** argv)
     renderThreadCount = static_cast<int>(threads);
     renderPlainPath = plain;
     int warmUp = frames < 5 ? 1 : 5;
-    if (plain)
-        std::printf("ombrel-bench: plain path (one thread, reference loops)");
-    else
-        std::printf("ombrel-bench: %d thread(s) of %d cores, %d SIMD lanes", RenderThreadsInUse(),
-                    PlatformCoreCount(), RenderLanesInUse());
-    std::printf(", %ld frames after %d warm-up, median ms per frame\n", frames, warmUp);
-    std::printf("%-10s %-10s %8s %8s %8s %8s %8s %8s\n", "size", "pose", "work", "frame", "clear",
-                plain ? "faces" : "bands", "halos", "figure");
-
     for (const Size& size : sizes) {
-        appActive = 0;
-        if (!SetUpDisplay(size.width, size.height))
-            Refuse("cannot allocate frame buffers");
         ResetHeadlessPlatform();
-        StartHeadlessDisplay();
+        switch (StartUp(size.width, size.height, "")) {
+        case noFrameBuffers: Refuse("cannot allocate frame buffers");
+        case noFrameMemory: Refuse("cannot allocate the frames' working memory");
+        case startedUp: break;
+        }
+        // After the first start-up, whose screen height bounds the threads a frame can use.
+        if (&size == &sizes.front()) {
+            if (plain)
+                std::printf("ombrel-bench: plain path (one thread, reference loops)");
+            else
+                std::printf("ombrel-bench: %d thread(s) of %d cores, %d SIMD lanes", RenderThreadsInUse(),
+                            PlatformCoreCount(), RenderLanesInUse());
+            std::printf(", %ld frames after %d warm-up, median ms per frame\n", frames, warmUp);
+            std::printf("%-10s %-10s %8s %8s %8s %8s %8s %8s\n", "size", "pose", "work", "frame", "clear",
+                        plain ? "faces" : "bands", "halos", "figure");
+        }
         // A steady 16 ms of virtual work per frame, so the figure has digits to draw.
         headlessTickStep = 16;
         for (const Pose* pose : chosen) {

@@ -15,13 +15,13 @@ struct DigitFont {
 
 struct FrameMeter {
     float frameStartTick;  // tick count at the start of this frame's work, as float
-    float smoothedFrameMs;  // reset by BuildScene
+    float smoothedFrameMs;  // cleared by the start-up
 };
 
 extern DigitFont digitFont;
 extern FrameMeter frameMeter;
 
-// Reads "text1.txt" and "text1.bmp" from the working directory.
+// Reads "text1.txt" and "text1.bmp" from the working directory. Called by the start-up.
 void LoadDigitFont();
 // The same from named files, for tools and tests.
 void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath);

@@ -18,8 +18,6 @@ extern int headlessQuitPosted;
 
 // Back to the state of a fresh process, for tests that start the program more than once.
 void ResetHeadlessPlatform();
-// What InitDisplay does after sizing the display: centre and hide the cursor, go active.
-void StartHeadlessDisplay();
 
 struct ScriptCommand {
     enum Kind { keyDown, keyUp, move, rightDown, rightUp, blur, tick, frame };

@@ -1,5 +1,5 @@
-// app/headless/main.cpp: ombrel-headless, the real start-up and frames without a window,
-// driven by a script and dumped to PNG, raw and state files.
+// app/headless/main.cpp: ombrel-headless, the programs' one start-up and real frames without
+// a window, driven by a script and dumped to PNG, raw and state files.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/display.h"
+#include "app/headless/headless.h"
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
-#include "app/headless/headless.h"
-#include "core/input.h"
+#include "app/startup.h"
 #include "core/memory.h"
 #include "core/platform.h"
 #include "render/render.h"
-#include "scene/scene.h"
 
 namespace {
 
@@ -122,20 +120,17 @@ int main(int argc, char** argv)
     if (statePath != nullptr && !OpenDump(&dumps, statePath, &error))
         Refuse(error);
 
-    // The same start-up as the window program: display, active, then the scene and font.
-    appActive = 0;
-    if (!SetUpDisplay(width, height))
-        Refuse("cannot allocate frame buffers for size " + Quoted(sizeText.c_str()));
-    StartHeadlessDisplay();
+    // The start-up every program runs. Started by a path from elsewhere, the tool still
+    // finds the font installed beside it; the warning waits for the end of a run that
+    // succeeds, so a refused run still says only one line.
     renderThreadCount = static_cast<int>(threads);
-    BuildScene();
-    // Started by a path from elsewhere, the tool still finds the font installed beside it.
-    // The warning waits for the end of a run that succeeds, so a refused run still says
-    // only one line.
     const std::string besideTool = DirectoryOf(argv[0]);
-    const bool haveFont = LoadDigitFontBeside(besideTool);
-    if (!PrepareFrames())
-        Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
+    switch (StartUp(width, height, besideTool)) {
+    case noFrameBuffers: Refuse("cannot allocate frame buffers for size " + Quoted(sizeText.c_str()));
+    case noFrameMemory: Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
+    case startedUp: break;
+    }
+    const bool haveFont = FontLoaded();
 
     for (const ScriptCommand& command : commands)
         RunScriptCommand(command);

@@ -2,7 +2,6 @@
 // clock, a virtual cursor, a present that does nothing (the dumps read the buffer).
 #include "core/display.h"
 #include "app/headless/headless.h"
-#include "core/input.h"
 #include "core/platform.h"
 
 std::uint32_t headlessTick = 1000;
@@ -44,11 +43,4 @@ void ResetHeadlessPlatform()
     headlessCursorY = 0;
     headlessCursorCount = 0;
     headlessQuitPosted = 0;
-}
-
-void StartHeadlessDisplay()
-{
-    PlatformCentreCursor();
-    appActive = 1;
-    PlatformShowCursor(false);
 }

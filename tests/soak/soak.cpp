@@ -16,6 +16,7 @@
 
 #include "core/display.h"
 #include "app/headless/headless.h"
+#include "app/startup.h"
 #include "core/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -180,16 +181,12 @@ void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& to
     rotateMode = 0;
     rigVelocity = {0, 0, 0};
     ResetHeadlessPlatform();
-    appActive = 0;
-    if (!SetUpDisplay(size.width, size.height))
-        Fail("cannot allocate the frame buffers");
-    StartHeadlessDisplay();
     // Each start picks one of the renderer's paths; all of them must hold up alike.
     renderPlainPath = random.Below(4) == 0;
     renderVectorLanes = random.Below(2) == 0 ? 4 : 0;
     renderThreadCount = 1 + static_cast<int>(random.Below(3));
-    BuildScene();
-    LoadDigitFontFrom(OMBREL_ASSETS_DIR "/text1.txt", OMBREL_ASSETS_DIR "/text1.bmp");
+    if (StartUp(size.width, size.height, OMBREL_ASSETS_DIR "/") != startedUp)
+        Fail("cannot allocate the frame buffers or the frames' working memory");
     if (digitFont.glyphStrip == nullptr)
         Fail("the shipped font did not load from " OMBREL_ASSETS_DIR);
     const std::uint64_t wildness = random.Below(10);
