@@ -58,25 +58,29 @@ int main(int argc, char** argv)
     const char* scriptPath = nullptr;
     std::int64_t threads = 0;  // every core
 
+    static const char* const valued[] = {"--size", "--png", "--raw", "--state", "--threads", nullptr};
     for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        bool takesValue = arg == "--size" || arg == "--png" || arg == "--raw" || arg == "--state" || arg == "--threads";
-        if (takesValue && i + 1 >= argc)
-            Refuse(arg + " needs a value");
+        CommandOption option;
+        if (!NextOption(argc, argv, &i, valued, &option))
+            Refuse("option '" + option.name + "' needs a value");
+        const std::string& arg = option.name;
+        const char* value = option.value;
         if (arg == "--help" || arg == "-h") {
+            if (value != nullptr)
+                Refuse("option '" + arg + "' takes no value");
             std::fputs(usage, stdout);
             return 0;
         } else if (arg == "--size") {
-            sizeText = argv[++i];
+            sizeText = value;
         } else if (arg == "--png") {
-            pngPath = argv[++i];
+            pngPath = value;
         } else if (arg == "--raw") {
-            rawPrefix = argv[++i];
+            rawPrefix = value;
         } else if (arg == "--state") {
-            statePath = argv[++i];
+            statePath = value;
         } else if (arg == "--threads") {
-            if (!ParseCount(argv[++i], 1024, &threads))
-                Refuse("bad thread count " + Quoted(argv[i]) + " (want 1 to 1024)");
+            if (!ParseCount(value, 1024, &threads))
+                Refuse("bad thread count " + Quoted(value) + " (want 1 to 1024)");
         } else if (arg.size() > 1 && arg[0] == '-') {
             Refuse("unknown option " + Quoted(argv[i]) + " (--help lists them)");
         } else if (scriptPath != nullptr) {
