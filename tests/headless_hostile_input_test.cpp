@@ -38,7 +38,8 @@ constexpr bool canCapMemory = true;
 constexpr bool canCapMemory = true;
 #endif
 
-// Numbers past 2^64 that an unchecked decimal reader would wrap into small, valid values.
+// Numbers past 2^64 that an unchecked decimal reader would wrap into small, valid values, and
+// the largest 64-bit ones: each is a number, out of range.
 TEST(HeadlessHostileInputTest, NumbersBeyondSixtyFourBitsAreRefusedNotWrapped)
 {
     struct Case {
@@ -52,14 +53,16 @@ TEST(HeadlessHostileInputTest, NumbersBeyondSixtyFourBitsAreRefusedNotWrapped)
         {"cursor offset wrapping to 1", "move 18446744073709551617 0"},
         {"wrapping twice", "frame 36893488147419103236"},
         {"just above 2^62", "frame 4611686018427387905"},
-        {"2^62 itself is a number, but out of range", "frame 4611686018427387904"},
+        {"2^62 itself", "frame 4611686018427387904"},
+        {"2^63 - 1", "frame 9223372036854775807"},
+        {"2^64 - 1 as a cursor offset", "move 0 -18446744073709551615"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ScriptCommand> commands;
         std::string error;
         EXPECT_FALSE(ParseScript(c.script, &commands, &error));
-        EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
+        EXPECT_EQ(error.rfind("line 1: number out of range", 0), 0u) << error;
     }
 }
 
@@ -171,7 +174,7 @@ TEST(HeadlessHostileInputTest, HostileInvocationsStopWithOneLineAndLeaveNoFile)
         {"a script past its size", "", outputs + "long.script", "longer than 4194304 bytes", false},
         {"a FIFO as the script", "", outputs + "fifo.script", "not a regular file", false},
         {"a terminal as the script", "", outputs + "/dev/tty", "not a regular file", false},
-        {"number wrapping around 2^64", "", outputs + "wraps.script", "line 1: bad number", false},
+        {"number wrapping around 2^64", "", outputs + "wraps.script", "line 1: number out of range", false},
         {"a NUL byte in a line", "", outputs + "nul.script", "line 1: unknown command 'frame\\x00'", false},
         {"bytes that are not text", "", outputs + "bytes.script", "line 1: unknown command '\\xff\\xfe'", false},
         {"product wraps negative", "", outputs + "--size 46341x46341", "cannot allocate frame buffers", false},

@@ -5,13 +5,17 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/display.h"
+#include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
 #include "core/input.h"
@@ -197,11 +201,49 @@ void FindFont(const char* argv0)
                  here.c_str(), besideExecutable.empty() ? "" : " or in ", besideExecutable.c_str());
 }
 
+// The session's output files, the record first: opened before any window, so that every
+// destination is checked at once, and renamed into place only when the session has
+// something to put there.
+std::vector<Dump> outputs;
+
+// Run at any exit: a start-up that stops must not leave the temporaries behind. After the
+// commit there are none left.
+void DiscardOutputsAtExit() { DiscardDumps(&outputs); }
+
+bool OpenOutputs(const ShellOptions& options, std::string* error)
+{
+    if ((!options.recordPath.empty() && !OpenDump(&outputs, options.recordPath, error))
+        || (!options.rawPrefix.empty()
+            && (!OpenDump(&outputs, options.rawPrefix + ".colour", error)
+                || !OpenDump(&outputs, options.rawPrefix + ".depth", error)))
+        || (!options.statePath.empty() && !OpenDump(&outputs, options.statePath, error))) {
+        DiscardDumps(&outputs);
+        return false;
+    }
+    if (!options.recordPath.empty())
+        StartRecord(&outputs[0]);
+    return true;
+}
+
+// The raw and state dumps, all of them or none.
 bool WriteDumps(const ShellOptions& options)
 {
+    std::size_t next = options.recordPath.empty() ? 0 : 1;
     std::string error;
-    if ((!options.rawPrefix.empty() && !WriteRawDumps(options.rawPrefix, &error))
-        || (!options.statePath.empty() && !WriteStateDump(options.statePath.c_str(), sdlShell.quitPosted, &error))) {
+    bool written = true;
+    if (!options.rawPrefix.empty()) {
+        written = WriteRawWords(outputs[next].file, outputs[next + 1].file);
+        next += 2;
+        if (!written)
+            error = "cannot write the raw dumps '" + Printable(options.rawPrefix, 200) + "': " + std::strerror(errno);
+    }
+    if (written && !options.statePath.empty() && !WriteStateText(outputs[next].file, sdlShell.quitPosted)) {
+        written = false;
+        error = "cannot write '" + Printable(options.statePath, 200) + "': " + std::strerror(errno);
+    }
+    if (!written)
+        DiscardDumps(&outputs);
+    if (!written || !CommitDumps(&outputs, &error)) {
         std::fprintf(stderr, "ombrel: %s\n", error.c_str());
         return false;
     }
@@ -226,8 +268,12 @@ int main(int argc, char** argv)
         std::printf("ombrel %s\n", OMBREL_VERSION);
         return 0;
     }
-    // Opened before any window, so a record that cannot be written is said at once.
-    if (!options.recordPath.empty() && !OpenRecord(options.recordPath, &error)) {
+    // Past a file-size limit a write must fail and be reported, not kill the session.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::atexit(DiscardOutputsAtExit);
+    // Before any window, so a destination that cannot be written is said at once, and none
+    // waits for a reader (a FIFO is no destination).
+    if (!OpenOutputs(options, &error)) {
         std::fprintf(stderr, "ombrel: %s\n", error.c_str());
         return badUsageStatus;
     }
