@@ -193,13 +193,14 @@ std::string ExecutableDirectory(const char* argv0)
 
 void FindFont(const char* argv0)
 {
-    const std::string besideExecutable = ExecutableDirectory(argv0);
-    if (LoadDigitFontBeside(besideExecutable))
+    const std::vector<std::string> places = FontPlacesAfterWorkingDirectory(ExecutableDirectory(argv0),
+                                                                            installedFontDirectory);
+    if (LoadDigitFontFromPlaces(places))
         return;
     char cwd[PATH_MAX];
     const std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
-    std::fprintf(stderr, "ombrel: no usable font (text1.txt and text1.bmp) in %s%s%s; the frame-rate figure is off\n",
-                 here.c_str(), besideExecutable.empty() ? "" : " or in ", besideExecutable.c_str());
+    std::fprintf(stderr, "ombrel: no usable font (text1.txt and text1.bmp) in %s; the frame-rate figure is off\n",
+                 DescribeFontPlaces(here, places).c_str());
 }
 
 // The session's output files, the record first: opened before any window, so that every
