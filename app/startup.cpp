@@ -10,7 +10,7 @@
 #include "scene/scene.h"
 #include "text/text.h"
 
-StartUpResult StartUp(std::int32_t width, std::int32_t height, const std::string& fontDirectory)
+StartUpResult StartUp(std::int32_t width, std::int32_t height, const std::vector<std::string>& fontPlaces)
 {
     appActive = 0;
     if (!SetUpDisplay(width, height))
@@ -22,12 +22,20 @@ StartUpResult StartUp(std::int32_t width, std::int32_t height, const std::string
     frameMeter.smoothedFrameMs = 0;
     BuildScene();
     LoadDigitFont();
-    // The working directory is not read twice.
-    if (!FontLoaded() && !fontDirectory.empty())
-        LoadDigitFontFrom((fontDirectory + "text1.txt").c_str(), (fontDirectory + "text1.bmp").c_str());
+    LoadDigitFontFromPlaces(fontPlaces);
     // Ahead of the first frame, so that a frame allocates nothing and a block that cannot be
     // had stops the start rather than a frame half drawn.
     return PrepareFrames() ? startedUp : noFrameMemory;
 }
 
 bool FontLoaded() { return digitFont.glyphStrip != nullptr; }
+
+bool LoadDigitFontFromPlaces(const std::vector<std::string>& places)
+{
+    for (const std::string& directory : places) {
+        if (FontLoaded())
+            break;
+        LoadDigitFontFrom((directory + "text1.txt").c_str(), (directory + "text1.bmp").c_str());
+    }
+    return FontLoaded();
+}

@@ -195,7 +195,7 @@ int main(int argc, char** argv)
     int warmUp = frames < 5 ? 1 : 5;
     for (const Size& size : sizes) {
         ResetHeadlessPlatform();
-        switch (StartUp(size.width, size.height, "")) {
+        switch (StartUp(size.width, size.height, {})) {
         case noFrameBuffers: Refuse("cannot allocate frame buffers");
         case noFrameMemory: Refuse("cannot allocate the frames' working memory");
         case startedUp: break;

@@ -153,7 +153,7 @@ protected:
         ResetHeadlessPlatform();
         rotateMode = 0;
         rigVelocity = {0, 0, 0};
-        ASSERT_EQ(StartUp(width, height, ""), startedUp);
+        ASSERT_EQ(StartUp(width, height, {}), startedUp);
         headlessTickStep = 16;  // so that the figure has digits over the faces
     }
 };

@@ -14,7 +14,7 @@ protected:
     {
         ProgramTest::SetUp();
         // Active, the cursor hidden (count -1) and at the centre, (320, 240).
-        ASSERT_EQ(StartUp(640, 480, ""), startedUp);
+        ASSERT_EQ(StartUp(640, 480, {}), startedUp);
     }
 };
 

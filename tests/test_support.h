@@ -38,7 +38,7 @@ inline void ResetProgramState()
 inline void StartProgram(std::int32_t width, std::int32_t height)
 {
     ResetProgramState();
-    ASSERT_EQ(StartUp(width, height, ""), startedUp) << width << "x" << height;
+    ASSERT_EQ(StartUp(width, height, {}), startedUp) << width << "x" << height;
 }
 
 // Every test that touches program-wide state leaves it as it found a fresh process.

@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/platform.h"
 #include "render/render.h"
+#include "text/text.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     outOfMemoryStatus = 2;
+    unallocatableFontIsAbsent = true;
     std::atexit(DiscardDumpsAtExit);
     std::string sizeText = "1920x1080";
     const char* pngPath = nullptr;
@@ -124,12 +126,14 @@ int main(int argc, char** argv)
     if (statePath != nullptr && !OpenDump(&dumps, statePath, &error))
         Refuse(error);
 
-    // The start-up every program runs. Started by a path from elsewhere, the tool still
-    // finds the font installed beside it; the warning waits for the end of a run that
-    // succeeds, so a refused run still says only one line.
+    // The start-up every program runs. Started by a path from elsewhere, the tool still finds
+    // the font beside it, and started from the PATH, the one the package installs. The
+    // warning waits for the end of a run that succeeds, so a refused run still says only one
+    // line.
     renderThreadCount = static_cast<int>(threads);
-    const std::string besideTool = DirectoryOf(argv[0]);
-    switch (StartUp(width, height, besideTool)) {
+    const std::vector<std::string> fontPlaces = FontPlacesAfterWorkingDirectory(DirectoryOf(argv[0]),
+                                                                                installedFontDirectory);
+    switch (StartUp(width, height, fontPlaces)) {
     case noFrameBuffers: Refuse("cannot allocate frame buffers for size " + Quoted(sizeText.c_str()));
     case noFrameMemory: Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
     case startedUp: break;
@@ -152,8 +156,8 @@ int main(int argc, char** argv)
     if (!CommitDumps(&dumps, &error))
         Refuse(error);
     if (!haveFont)
-        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in the working directory%s%s; "
-                     "the frame-rate figure is off\n", besideTool.empty() ? "" : " or in ",
-                     Printable(besideTool, 200).c_str());
+        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in %s; "
+                     "the frame-rate figure is off\n",
+                     Printable(DescribeFontPlaces("the working directory", fontPlaces), 400).c_str());
     return 0;
 }

@@ -1,6 +1,6 @@
 // app/session/arguments.h: the command lines of the Linux program, ombrel-headless and
-// ombrel-bench, read by one set of rules: an option's value follows it or an '=', and a
-// size or count means the same to all three.
+// ombrel-bench, read by one set of rules: an option's value follows it or an '=', a size or
+// count means the same to all three, and outside text is made fit for one-line messages.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,3 +19,5 @@ bool NextOption(int argc, const char* const* argv, int* index, const char* const
 bool ParseCount(const std::string& text, std::int64_t limit, std::int64_t* value);
 // WIDTHxHEIGHT with a lower-case x, each side a count from 1 to sideLimit.
 bool ParseSize(const std::string& text, std::int64_t sideLimit, std::int32_t* width, std::int32_t* height);
+// text with every byte outside printable ASCII written as \xNN, cut after limit bytes.
+std::string Printable(const std::string& text, std::size_t limit = 40);

@@ -18,6 +18,7 @@
 #include "core/memory.h"
 #include "core/platform.h"
 #include "render/render.h"
+#include "text/text.h"
 
 namespace {
 
@@ -226,6 +227,8 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*)
 int main(int argc, char** argv)
 {
     appActive = 0;
+    // A font too large for this process is no font, as on a machine without one.
+    unallocatableFontIsAbsent = true;
     // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without
     // it. No more than the cores: that many workers are all the page has (none in the
     // single-thread build, whose one core is the page's own thread).
@@ -239,7 +242,7 @@ int main(int argc, char** argv)
     emscripten_get_canvas_element_size(canvasTarget, &width, &height);
     const std::size_t pageBytes = ArrayBytes(static_cast<std::int64_t>(width) * height, 4);
     webShell.pagePixels = static_cast<std::uint8_t*>(TryAllocate(pageBytes == SIZE_MAX ? SIZE_MAX : pageBytes + 4));
-    const StartUpResult started = webShell.pagePixels == nullptr ? noFrameBuffers : StartUp(width, height, "");
+    const StartUpResult started = webShell.pagePixels == nullptr ? noFrameBuffers : StartUp(width, height, {});
     if (started != startedUp) {
         char message[128];
         std::snprintf(message, sizeof message, "not enough memory %s of a %dx%d screen",

@@ -47,7 +47,7 @@ void InitDisplay()
     HDC windowDc = GetDC(mainWindow);
     offscreenBitmap = CreateCompatibleBitmap(windowDc, width, height);
     ReleaseDC(mainWindow, windowDc);
-    const StartUpResult started = StartUp(width, height, "");
+    const StartUpResult started = StartUp(width, height, {});
     if (started != startedUp) {
         std::fprintf(stderr, "ombrel: out of memory: cannot allocate the %s for %dx%d\n",
                      started == noFrameBuffers ? "frame buffers" : "frames' working memory", width, height);

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // copy of the texture) that would slow every input here, and the soak covers that path.
     renderThreadCount = 1;
     renderPlainPath = true;
-    if (StartUp(width, height, OMBREL_ASSETS_DIR "/") != startedUp)
+    if (StartUp(width, height, {OMBREL_ASSETS_DIR "/"}) != startedUp)
         Fail("cannot start at 4x3");
     if (digitFont.glyphStrip == nullptr)
         Fail("the shipped font did not load from " OMBREL_ASSETS_DIR);

@@ -185,7 +185,7 @@ void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& to
     renderPlainPath = random.Below(4) == 0;
     renderVectorLanes = random.Below(2) == 0 ? 4 : 0;
     renderThreadCount = 1 + static_cast<int>(random.Below(3));
-    if (StartUp(size.width, size.height, OMBREL_ASSETS_DIR "/") != startedUp)
+    if (StartUp(size.width, size.height, {OMBREL_ASSETS_DIR "/"}) != startedUp)
         Fail("cannot allocate the frame buffers or the frames' working memory");
     if (digitFont.glyphStrip == nullptr)
         Fail("the shipped font did not load from " OMBREL_ASSETS_DIR);
