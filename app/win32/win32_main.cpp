@@ -49,8 +49,8 @@ void InitDisplay()
     ReleaseDC(mainWindow, windowDc);
     const StartUpResult started = StartUp(width, height, {});
     if (started != startedUp) {
-        std::fprintf(stderr, "ombrel: out of memory: cannot allocate the %s for %dx%d\n",
-                     started == noFrameBuffers ? "frame buffers" : "frames' working memory", width, height);
+        std::fprintf(stderr, "ombrel: out of memory: cannot allocate %s for %dx%d\n",
+                     started == noFrameBuffers ? "frame buffers" : "the frames' working memory", width, height);
         std::exit(1);
     }
 }
