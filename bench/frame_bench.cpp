@@ -102,7 +102,7 @@ void TimeSteps(StepTimes* times)
     ApplyLightKeys();
     MarkFrameStart();
     Clock::time_point start = Clock::now();
-    OpenFrameDcs();
+    OpenFrame();
     UpdateViewRig();
     const Vec3 eyeFromCorner = EyeFromCorner();
     Clock::time_point moved = Clock::now();

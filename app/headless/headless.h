@@ -14,7 +14,7 @@ extern std::uint32_t headlessTickStep;
 extern int headlessCursorX;
 extern int headlessCursorY;
 extern int headlessCursorCount;
-extern int headlessQuitPosted;
+extern bool headlessQuitPosted;
 
 // Back to the state of a fresh process, for tests that start the program more than once.
 void ResetHeadlessPlatform();

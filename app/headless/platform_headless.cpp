@@ -9,7 +9,7 @@ std::uint32_t headlessTickStep;
 int headlessCursorX;
 int headlessCursorY;
 int headlessCursorCount;
-int headlessQuitPosted;
+bool headlessQuitPosted;
 
 std::uint32_t PlatformTickCount() { return headlessTick; }
 
@@ -33,7 +33,7 @@ void PlatformCentreCursor()
     headlessCursorY = centreY;
 }
 
-void PlatformPostQuit() { headlessQuitPosted = 1; }
+void PlatformPostQuit() { headlessQuitPosted = true; }
 
 void ResetHeadlessPlatform()
 {
@@ -42,5 +42,5 @@ void ResetHeadlessPlatform()
     headlessCursorX = 0;
     headlessCursorY = 0;
     headlessCursorCount = 0;
-    headlessQuitPosted = 0;
+    headlessQuitPosted = false;
 }

@@ -17,6 +17,8 @@ HDC memoryDc;
 
 std::uint32_t PlatformTickCount() { return GetTickCount(); }
 
+// The frame's OpenFrameDcs step: the window's device context and a memory one with the
+// screen's bitmap selected into it.
 void PlatformOpenFrame()
 {
     windowDc = GetDC(mainWindow);

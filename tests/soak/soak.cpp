@@ -231,11 +231,11 @@ void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& to
             // An inactive pass blocks for one event and renders nothing.
             SendRandomEvent(random, totals);
         }
-        if (headlessQuitPosted != 0) {
+        if (headlessQuitPosted) {
             // The real loop would end on the quit; here the event stream goes on, so that a
             // held Escape and the next key-down are soaked too.
             totals.quits++;
-            headlessQuitPosted = 0;
+            headlessQuitPosted = false;
         }
     }
 
