@@ -110,6 +110,7 @@ void TimeSteps(StepTimes* times)
     Clock::time_point start = Clock::now();
     OpenFrameDcs();
     UpdateViewRig();
+    const Vec3 eyeFromCorner = EyeFromCorner();
     Clock::time_point moved = Clock::now();
     // The fast path clears each row just before drawing it and blends the glows over it just
     // after, so its clear and halos are inside faces.
@@ -118,11 +119,11 @@ void TimeSteps(StepTimes* times)
     if (renderPlainPath) {
         ClearFrameBuffers();
         cleared = Clock::now();
-        DrawFaces();
+        DrawFaces(eyeFromCorner);
         drawn = Clock::now();
-        DrawLightHalos();
+        DrawLightHalos(eyeFromCorner);
     } else {
-        DrawFacesAndHalos();
+        DrawFacesAndHalos(eyeFromCorner);
         drawn = Clock::now();
     }
     Clock::time_point haloed = Clock::now();

@@ -15,6 +15,9 @@
 //   Splat(f), SplatInt(i)      every lane f, every lane i
 //   Load(p), Store(p, a)       width floats from or to p, any alignment
 //   LoadWords(p), StoreWords   the same for 32-bit words
+//   StreamWords(p, i)          StoreWords to p on a boundary of the vector's size, with a
+//                              store that need not fetch the line into the cache first
+//   Fence()                    every StreamWords before it is seen before any later store
 //   Add, Sub, Mul, Div         IEEE single precision, rounded to nearest, one rounding each
 //   AddInt(i, j)               32-bit integer sum, wrapping
 //   Max(a, b)                  the larger; b where either is not a number (as MAXPS)
@@ -68,6 +71,9 @@ struct Sse2Lanes {
     static void Store(float* p, F a) { _mm_storeu_ps(p, a); }
     static I LoadWords(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void StoreWords(std::uint32_t* p, I i) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), i); }
+    static void StreamWords(std::uint32_t* p, I i) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), i); }
+    // Streaming stores are weakly ordered.
+    static void Fence() { _mm_sfence(); }
     static F Add(F a, F b) { return _mm_add_ps(a, b); }
     static F Sub(F a, F b) { return _mm_sub_ps(a, b); }
     static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
@@ -122,6 +128,11 @@ struct Avx2Lanes {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     OMBREL_AVX2 static void StoreWords(std::uint32_t* p, I i) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), i); }
+    OMBREL_AVX2 static void StreamWords(std::uint32_t* p, I i)
+    {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), i);
+    }
+    OMBREL_AVX2 static void Fence() { _mm_sfence(); }
     OMBREL_AVX2 static F Add(F a, F b) { return _mm256_add_ps(a, b); }
     OMBREL_AVX2 static F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
     OMBREL_AVX2 static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }

@@ -37,9 +37,6 @@
 #define OMBREL_NEON 0
 #endif
 
-// eye - cornerTopLeft of the moved rig, taken by DrawFaces each frame and read by the halos.
-extern Vec3 eyeFromCorner;
-
 // sCoef * s + tCoef * t + constTerm, with s the column fraction and t the row fraction.
 struct AffineTerm {
     float sCoef, tCoef, constTerm;
@@ -72,15 +69,14 @@ struct SpanValues {
     float invDepth, alphaNum, betaNum, uNum, vNum;
 };
 
-FaceSetup SetupFace(const Face& face);
+// eyeFromCorner is EyeFromCorner() of this frame's moved rig, as the frame driver hands it on.
+FaceSetup SetupFace(const Face& face, Vec3 eyeFromCorner);
 // False when row j of the face draws nothing; otherwise the span of that row.
 bool ClipFaceRow(const FaceSetup& setup, std::int32_t row, Span* span);
 SpanValues SpanStartValues(const FaceSetup& setup, const Span& span);
 // One past the last column of a span: the first x from firstColumn with float(x) >= endLimit.
 std::int32_t SpanEndColumn(const Span& span);
 void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
-// eyeFromCorner from the moved rig; the first thing either face path does.
-void TakeEyeFromCorner();
 
 // Rows are drawn in groups: the running values of a face's spans in a group's rows are
 // stepped together, one row per SIMD lane, a tile of columns at a time.
@@ -163,8 +159,8 @@ struct HaloBox {
     std::int32_t px, py;
     float centreDepth;
 };
-// False for a light behind the eye or whose centre is off the screen. Reads eyeFromCorner.
-bool HaloBoxOf(const Light& light, HaloBox* box);
+// False for a light behind the eye or whose centre is off the screen.
+bool HaloBoxOf(const Light& light, Vec3 eyeFromCorner, HaloBox* box);
 // The reference blend of one pixel of a row whose (yf - y) squared is dy2.
 std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std::uint32_t word);
 // Row y's columns box.x0 .. box.x1 blended pixel by pixel into colour, that row's words from
@@ -175,6 +171,15 @@ void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 // with those lanes (the eight with AVX2 only, and only where the processor has it).
 std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour);
 std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour);
+// A scratch row (padded, on a 64-byte boundary) as a clear leaves it, four or eight words at
+// a time; the eight only where BlendHaloColumns8 is.
+void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width);
+void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width);
+// width words from a scratch row to a row of the frame buffers, with streaming stores where
+// the processor has them; FinishStreams makes them visible before the job reports done.
+void StreamRow4(void* to, const void* from, std::int32_t width);
+void StreamRow8(void* to, const void* from, std::int32_t width);
+void FinishStreams();
 using HaloRun = void (*)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 // The whole of row y of the box, the same bits: run blends only the columns whose word is
 // not known beforehand, neither far enough out to keep its channels nor near enough in to

@@ -322,3 +322,34 @@ OMBREL_LANES_TARGET std::int32_t BlendHaloLanes(const HaloBox& box, float dy2, s
     }
     return x;
 }
+
+// A scratch row as a clear leaves it, colour 0 and depth clearDepth, in whole vectors: the
+// rows are padded and start on 64-byte boundaries.
+template <class L>
+OMBREL_LANES_TARGET void ClearRowLanes(std::uint32_t* colour, float* depth, std::int32_t width)
+{
+    const typename L::I zero = L::SplatInt(0);
+    const typename L::F far = L::Splat(clearDepth);
+    for (std::int32_t x = 0; x < width; x += L::width) {
+        L::StoreWords(colour + x, zero);
+        L::Store(depth + x, far);
+    }
+}
+
+// A finished row of words copied to the frame buffers, streamed: nothing of it is read again
+// this frame, so it need not be fetched into the cache first. Word by word up to the first
+// vector boundary of the destination and after the last whole vector.
+template <class L>
+OMBREL_LANES_TARGET void StreamRowLanes(std::uint32_t* out, const std::uint32_t* in, std::int32_t width)
+{
+    constexpr std::uintptr_t vectorBytes = L::width * 4;
+    std::int32_t x = 0;
+    while (x < width && reinterpret_cast<std::uintptr_t>(out + x) % vectorBytes != 0) {
+        out[x] = in[x];
+        x++;
+    }
+    for (; x + L::width <= width; x += L::width)
+        L::StreamWords(out + x, L::LoadWords(in + x));
+    for (; x < width; x++)
+        out[x] = in[x];
+}

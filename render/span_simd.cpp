@@ -12,8 +12,6 @@
 #include <cpuid.h>
 #endif
 
-int renderVectorLanes = 0;
-
 namespace {
 
 // The one axis a vector lies along, or -1.
@@ -185,10 +183,32 @@ std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* col
     return baseline::BlendHaloLanes<FourLanes>(box, dy2, colour);
 }
 
+void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width)
+{
+    baseline::ClearRowLanes<FourLanes>(colour, depth, width);
+}
+
+void StreamRow4(void* to, const void* from, std::int32_t width)
+{
+    baseline::StreamRowLanes<FourLanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
+}
+
+void FinishStreams() { FourLanes::Fence(); }
+
 #if OMBREL_X86
 std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour)
 {
     return avx2::BlendHaloLanes<Avx2Lanes>(box, dy2, colour);
+}
+
+void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
+{
+    avx2::ClearRowLanes<Avx2Lanes>(colour, depth, width);
+}
+
+void StreamRow8(void* to, const void* from, std::int32_t width)
+{
+    avx2::StreamRowLanes<Avx2Lanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
 }
 #endif
 
