@@ -7,8 +7,8 @@
 #include "scene/scene.h"
 #include "scene/vector.h"
 
-// The row bands' shading runs in SIMD lanes on x86 (SSE2 in every x86 build, AVX2 where the
-// processor has it), in WebAssembly built with 128-bit SIMD, whose compiler turns the SSE2
+// The row bands' shading runs in SIMD lanes on x86 (SSE2 in every x86 build, AVX2 or AVX-512
+// where the processor has it), in WebAssembly built with 128-bit SIMD, whose compiler turns the SSE2
 // intrinsics into its own vector instructions with their x86 results (the four-lane type
 // only: there is no AVX2 to detect), and on 64-bit ARM (NEON, which every such processor
 // has). A build for any other processor compiles none of the vector code: RenderLanesInUse()
@@ -21,6 +21,9 @@
 // Functions holding eight-lane code: compiled for AVX2 alone, chosen at run time, and never
 // with FMA, so that every product is rounded before its sum as in the reference loop.
 #define OMBREL_AVX2 __attribute__((target("avx2")))
+// Sixteen-lane code. The compiler's AVX-512 brings FMA with it and no target can take it away:
+// the build's -ffp-contract=off alone keeps every product rounded before its sum there.
+#define OMBREL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl")))
 #elif defined(__wasm_simd128__) && defined(__SSE2__)
 #define OMBREL_X86 0
 #define OMBREL_SSE2 1
@@ -79,7 +82,7 @@ void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
 // stepped together, one row per SIMD lane, a tile of columns at a time.
 constexpr int rowGroupSize = 8;
 constexpr int tileColumns = 64;
-constexpr int rowScratchPadding = 8;  // a whole vector may be read or rewritten past a row's end
+constexpr int rowScratchPadding = 16;  // a whole vector may be read or rewritten past a row's end
 constexpr int tileStride = tileColumns + rowScratchPadding;
 
 // One thread's room for the row group it is drawing: each row's colour and depth from column

@@ -173,7 +173,8 @@ void DrawRows(int index, void* context)
     void (*stream)(void*, const void*, std::int32_t) = StreamRow4;
     void (*blend)(const HaloBox&, std::int32_t, std::uint32_t*) = BlendHaloRow;
 #if OMBREL_X86
-    if (scratch->lanes == 8) {
+    // The sixteen-lane shading keeps to eight lanes here: every processor with it has AVX2.
+    if (scratch->lanes >= 8) {
         clear = ClearRow8;
         stream = StreamRow8;
         blend = BlendHaloRow8;
