@@ -51,3 +51,11 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
 // a directory, a FIFO, a device, a socket) gives nullptr at once, never after waiting on
 // the file. Called by the font loader at start-up and by the headless script reader.
 std::FILE* PlatformOpenRegularFile(const char* path);
+// Creates path as a new, empty file and opens it for writing raw bytes; nullptr, with errno
+// set, when anything already bears the name (a file, a directory, a link, a FIFO), which is
+// left as it was. The dump writer's temporaries are made so.
+std::FILE* PlatformCreateFile(const char* path);
+// This process's id, and whether a process of that id is running: the dump writer names its
+// temporaries after the process, so a later run can tell what a killed run left behind.
+long PlatformProcessId();
+bool PlatformProcessRuns(long id);

@@ -6,21 +6,6 @@
 #include "text/text.h"
 #include "view/view.h"
 
-int renderThreadCount = 0;
-bool renderPlainPath = false;
-
-int RenderThreadsInUse()
-{
-    int threads = renderThreadCount > 0 ? renderThreadCount : PlatformCoreCount();
-    // Rows are handed out a group at a time: a thread beyond the groups would find none.
-    const std::int64_t rowGroups = (std::int64_t{screenHeight} + rowGroupSize - 1) / rowGroupSize;
-    if (threads > rowGroups)
-        threads = rowGroups;
-    if (threads > maxRenderThreads)
-        threads = maxRenderThreads;
-    return threads < 1 ? 1 : threads;
-}
-
 void OpenFrameDcs() { PlatformOpenFrame(); }
 
 void ClearFrameBuffers()
@@ -44,12 +29,13 @@ void RenderFrame()
     MarkFrameStart();  // the measured work starts after the light keys
     OpenFrameDcs();
     UpdateViewRig();
+    const Vec3 eyeFromCorner = EyeFromCorner();
     if (renderPlainPath || RenderLanesInUse() == 0) {
         ClearFrameBuffers();
-        DrawFaces();
-        DrawLightHalos();
+        DrawFaces(eyeFromCorner);
+        DrawLightHalos(eyeFromCorner);
     } else {
-        DrawFacesAndHalos();
+        DrawFacesAndHalos(eyeFromCorner);
     }
     ShowFrameRate();  // ends the measured work before the figure and the present
     PresentFrame();

@@ -12,14 +12,6 @@
 #include "scene/scene.h"
 
 #if OMBREL_SSE2 || OMBREL_NEON
-#if OMBREL_SSE2
-#include <emmintrin.h>
-#if OMBREL_X86
-#include <immintrin.h>
-#endif
-#else
-#include <arm_neon.h>
-#endif
 
 namespace {
 
@@ -143,47 +135,7 @@ bool MakeTiledTexels()
 
 void NoJob(int, void*) {}
 
-#if OMBREL_SSE2
-// The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
-void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    const __m128 far = _mm_set1_ps(clearDepth);
-    for (std::int32_t x = 0; x < width; x += 4) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(colour + x), _mm_setzero_si128());
-        _mm_store_ps(depth + x, far);
-    }
-}
-
-// The finished row goes to the frame buffers with streaming stores: nothing of it is read
-// again this frame but the halo boxes, so it need not be fetched into the cache first.
-void StreamRow(void* to, const void* from, std::int32_t width)
-{
-    auto* out = static_cast<std::uint32_t*>(to);
-    const auto* in = static_cast<const std::uint32_t*>(from);
-    std::int32_t x = 0;
-    while (x < width && (reinterpret_cast<std::uintptr_t>(out + x) & 15) != 0) {
-        out[x] = in[x];
-        x++;
-    }
-    for (; x + 4 <= width; x += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
-    for (; x < width; x++)
-        out[x] = in[x];
-}
-
-// Streaming stores are weakly ordered: out before the caller is told the job is done.
-void FinishStreams() { _mm_sfence(); }
-
 #if OMBREL_X86
-OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    const __m256 far = _mm256_set1_ps(clearDepth);
-    for (std::int32_t x = 0; x < width; x += 8) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(colour + x), _mm256_setzero_si256());
-        _mm256_store_ps(depth + x, far);
-    }
-}
-
 // Eight pixels at a time; BlendHaloRun takes the last few.
 void BlendHaloRun8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
@@ -197,43 +149,6 @@ void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     BlendHaloRowWith(box, y, colour, BlendHaloRun8);
 }
-
-OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
-{
-    auto* out = static_cast<std::uint32_t*>(to);
-    const auto* in = static_cast<const std::uint32_t*>(from);
-    std::int32_t x = 0;
-    while (x < width && (reinterpret_cast<std::uintptr_t>(out + x) & 31) != 0) {
-        out[x] = in[x];
-        x++;
-    }
-    for (; x + 8 <= width; x += 8)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)));
-    for (; x < width; x++)
-        out[x] = in[x];
-}
-#endif
-
-#else
-// The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
-void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    const float32x4_t far = vdupq_n_f32(clearDepth);
-    for (std::int32_t x = 0; x < width; x += 4) {
-        vst1q_u32(colour + x, vdupq_n_u32(0));
-        vst1q_f32(depth + x, far);
-    }
-}
-
-// NEON's intrinsics have no streaming store: the finished row is copied.
-void StreamRow(void* to, const void* from, std::int32_t width)
-{
-    std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
-}
-
-// Ordinary stores, which the pool's hand-back to the caller already orders.
-void FinishStreams() {}
 #endif
 
 // Texture rows of the index-th of count shares, a multiple of 4.
@@ -254,11 +169,12 @@ void DrawRows(int index, void* context)
     FrameRows* frame = static_cast<FrameRows*>(context);
     RowScratch* scratch = &scratches[index];
     const std::int32_t width = screenWidth;
-    void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow;
-    void (*stream)(void*, const void*, std::int32_t) = StreamRow;
+    void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow4;
+    void (*stream)(void*, const void*, std::int32_t) = StreamRow4;
     void (*blend)(const HaloBox&, std::int32_t, std::uint32_t*) = BlendHaloRow;
 #if OMBREL_X86
-    if (scratch->lanes == 8) {
+    // The sixteen-lane shading keeps to eight lanes here: every processor with it has AVX2.
+    if (scratch->lanes >= 8) {
         clear = ClearRow8;
         stream = StreamRow8;
         blend = BlendHaloRow8;
@@ -294,9 +210,8 @@ void DrawRows(int index, void* context)
 
 }  // namespace
 
-void DrawFacesAndHalos()
+void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
-    TakeEyeFromCorner();
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
 
@@ -313,7 +228,7 @@ void DrawFacesAndHalos()
     frame.faceCount = 0;
     frame.nextRow.store(0, std::memory_order_relaxed);
     for (std::int32_t i = 0; i < capacity; i++) {
-        FaceSetup setup = SetupFace(scene.facePool.records[i]);
+        FaceSetup setup = SetupFace(scene.facePool.records[i], eyeFromCorner);
         if (setup.eyeDot > 0)
             setups[frame.faceCount++] = setup;
     }
@@ -324,7 +239,7 @@ void DrawFacesAndHalos()
     frame.haloCount = 0;
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
         HaloBox box;
-        if (!HaloBoxOf(scene.lightPool.records[i], &box))
+        if (!HaloBoxOf(scene.lightPool.records[i], eyeFromCorner, &box))
             continue;
         std::int32_t same = frame.haloCount - 1;
         while (same >= 0 && (halos[same].px != box.px || halos[same].py != box.py))
@@ -376,11 +291,11 @@ bool PrepareFrames()
 
 // No SIMD shading in this build (render/raster.h): the reference loops, which the bands
 // would give the bits of anyway.
-void DrawFacesAndHalos()
+void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
     ClearFrameBuffers();
-    DrawFaces();
-    DrawLightHalos();
+    DrawFaces(eyeFromCorner);
+    DrawLightHalos(eyeFromCorner);
 }
 
 // The reference loops need no blocks and no workers.

@@ -3,7 +3,7 @@
 #   scripts/install-deps.sh build   what building and running the program needs
 #   scripts/install-deps.sh web     what building the browser page needs (Debian's emscripten)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
-#                                   chromium and the tools the tests use
+#                                   chromium, node and npm, debootstrap and the tools the tests use
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -15,7 +15,7 @@ test=("${build[@]}" "${web[@]}" chromium libgtest-dev libbenchmark-dev libx11-de
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
-      clang-14 libclang-rt-14-dev)
+      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
@@ -24,10 +24,22 @@ case "${1:-build}" in
   *) echo "usage: $0 [build|web|test]" >&2; exit 2 ;;
 esac
 
+# A name counts as present when a package of it is installed or an installed package provides
+# it: a node built elsewhere that brings its own npm must not be replaced by Debian's. A name
+# without an architecture means the machine's own (or one for all).
+native=$(dpkg --print-architecture)
+present=$(dpkg-query -W -f='${Status}\t${Architecture}\t${Package}, ${Provides}\n' 2>/dev/null |
+  awk -F'\t' -v native="$native" '$1 == "install ok installed" {
+    gsub(/ *\([^)]*\)/, "", $3)
+    n = split($3, names, / *, */)
+    for (i = 1; i <= n; i++) if (names[i] != "") {
+      print names[i] ":" $2
+      if ($2 == native || $2 == "all") print names[i]
+    }
+  }' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$pkg")
+  grep -qxF "$pkg" <<<"$present" || missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -28,7 +28,6 @@ inline void ResetProgramState()
     rigVelocity = {0, 0, 0};
     screenRow = {0, 0, 0};
     screenColumn = {0, 0, 0};
-    eyeFromCorner = {0, 0, 0};
     frameMeter = FrameMeter{};
     renderThreadCount = 0;
     ResetHeadlessPlatform();
@@ -151,7 +150,7 @@ public:
     }
 
     // Rig vertices 0..6 (eye, corners, tips) and the per-frame vectors the renderer reads,
-    // as UpdateViewRig and DrawFaces would leave them for a rig that did not move.
+    // as UpdateViewRig would leave them for a rig that did not move.
     void SetRig(Vec3 eye, Vec3 cornerTopLeft, Vec3 row, Vec3 column)
     {
         scene.vertexPool.count = 0;
@@ -165,7 +164,6 @@ public:
         rigs[0] = {e, tl, tr, bl, up, forward, right};
         screenRow = row;
         screenColumn = column;
-        eyeFromCorner = Sub(eye, cornerTopLeft);
     }
 
     std::int32_t AddVertex(Vec3 p)

@@ -17,6 +17,7 @@
 #include "core/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     outOfMemoryStatus = 2;
+    unallocatableFontIsAbsent = true;
     std::atexit(DiscardDumpsAtExit);
     std::string sizeText = "1920x1080";
     const char* pngPath = nullptr;
@@ -129,11 +131,12 @@ int main(int argc, char** argv)
     StartHeadlessDisplay();
     renderThreadCount = static_cast<int>(threads);
     BuildScene();
-    // Started by a path from elsewhere, the tool still finds the font installed beside it.
-    // The warning waits for the end of a run that succeeds, so a refused run still says
-    // only one line.
-    const std::string besideTool = DirectoryOf(argv[0]);
-    const bool haveFont = LoadDigitFontBeside(besideTool);
+    // Started by a path from elsewhere, the tool still finds the font beside it, and started
+    // from the PATH, the one the package installs. The warning waits for the end of a run
+    // that succeeds, so a refused run still says only one line.
+    const std::vector<std::string> fontPlaces = FontPlacesAfterWorkingDirectory(DirectoryOf(argv[0]),
+                                                                                installedFontDirectory);
+    const bool haveFont = LoadDigitFontFromPlaces(fontPlaces);
     if (!PrepareFrames())
         Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
 
@@ -153,8 +156,8 @@ int main(int argc, char** argv)
     if (!CommitDumps(&dumps, &error))
         Refuse(error);
     if (!haveFont)
-        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in the working directory%s%s; "
-                     "the frame-rate figure is off\n", besideTool.empty() ? "" : " or in ",
-                     Printable(besideTool, 200).c_str());
+        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in %s; "
+                     "the frame-rate figure is off\n",
+                     Printable(DescribeFontPlaces("the working directory", fontPlaces), 400).c_str());
     return 0;
 }

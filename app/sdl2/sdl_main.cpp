@@ -5,13 +5,17 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/display.h"
+#include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
 #include "core/input.h"
@@ -21,6 +25,7 @@
 #include "app/sdl2/sdl_shell.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -188,20 +193,59 @@ std::string ExecutableDirectory(const char* argv0)
 
 void FindFont(const char* argv0)
 {
-    const std::string besideExecutable = ExecutableDirectory(argv0);
-    if (LoadDigitFontBeside(besideExecutable))
+    const std::vector<std::string> places = FontPlacesAfterWorkingDirectory(ExecutableDirectory(argv0),
+                                                                            installedFontDirectory);
+    if (LoadDigitFontFromPlaces(places))
         return;
     char cwd[PATH_MAX];
     const std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
-    std::fprintf(stderr, "ombrel: no usable font (text1.txt and text1.bmp) in %s%s%s; the frame-rate figure is off\n",
-                 here.c_str(), besideExecutable.empty() ? "" : " or in ", besideExecutable.c_str());
+    std::fprintf(stderr, "ombrel: no usable font (text1.txt and text1.bmp) in %s; the frame-rate figure is off\n",
+                 DescribeFontPlaces(here, places).c_str());
 }
 
+// The session's output files, the record first: opened before any window, so that every
+// destination is checked at once, and renamed into place only when the session has
+// something to put there.
+std::vector<Dump> outputs;
+
+// Run at any exit: a start-up that stops must not leave the temporaries behind. After the
+// commit there are none left.
+void DiscardOutputsAtExit() { DiscardDumps(&outputs); }
+
+bool OpenOutputs(const ShellOptions& options, std::string* error)
+{
+    if ((!options.recordPath.empty() && !OpenDump(&outputs, options.recordPath, error))
+        || (!options.rawPrefix.empty()
+            && (!OpenDump(&outputs, options.rawPrefix + ".colour", error)
+                || !OpenDump(&outputs, options.rawPrefix + ".depth", error)))
+        || (!options.statePath.empty() && !OpenDump(&outputs, options.statePath, error))) {
+        DiscardDumps(&outputs);
+        return false;
+    }
+    if (!options.recordPath.empty())
+        StartRecord(&outputs[0]);
+    return true;
+}
+
+// The raw and state dumps, all of them or none.
 bool WriteDumps(const ShellOptions& options)
 {
+    std::size_t next = options.recordPath.empty() ? 0 : 1;
     std::string error;
-    if ((!options.rawPrefix.empty() && !WriteRawDumps(options.rawPrefix, &error))
-        || (!options.statePath.empty() && !WriteStateDump(options.statePath.c_str(), sdlShell.quitPosted, &error))) {
+    bool written = true;
+    if (!options.rawPrefix.empty()) {
+        written = WriteRawWords(outputs[next].file, outputs[next + 1].file);
+        next += 2;
+        if (!written)
+            error = "cannot write the raw dumps '" + Printable(options.rawPrefix, 200) + "': " + std::strerror(errno);
+    }
+    if (written && !options.statePath.empty() && !WriteStateText(outputs[next].file, sdlShell.quitPosted)) {
+        written = false;
+        error = "cannot write '" + Printable(options.statePath, 200) + "': " + std::strerror(errno);
+    }
+    if (!written)
+        DiscardDumps(&outputs);
+    if (!written || !CommitDumps(&outputs, &error)) {
         std::fprintf(stderr, "ombrel: %s\n", error.c_str());
         return false;
     }
@@ -226,8 +270,12 @@ int main(int argc, char** argv)
         std::printf("ombrel %s\n", OMBREL_VERSION);
         return 0;
     }
-    // Opened before any window, so a record that cannot be written is said at once.
-    if (!options.recordPath.empty() && !OpenRecord(options.recordPath, &error)) {
+    // Past a file-size limit a write must fail and be reported, not kill the session.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::atexit(DiscardOutputsAtExit);
+    // Before any window, so a destination that cannot be written is said at once, and none
+    // waits for a reader (a FIFO is no destination).
+    if (!OpenOutputs(options, &error)) {
         std::fprintf(stderr, "ombrel: %s\n", error.c_str());
         return badUsageStatus;
     }
@@ -235,6 +283,8 @@ int main(int argc, char** argv)
     const bool fullScreen = options.windowWidth == 0;
 
     appActive = 0;
+    // A font too large for this process is no font, as on a machine without one.
+    unallocatableFontIsAbsent = true;
     SDL_SetMainReady();
     // One close request means one quit, and losing the focus must not minimise the window
     // (the Windows popup stays where it is and keeps its last frame).

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/session/dumps.h"
+
 struct SdlShell {
     SDL_Window* window;
     SDL_Renderer* renderer;
@@ -29,9 +31,11 @@ extern SdlShell sdlShell;
 // Relative motion of one event, added to the travel (clamped, so no motion can overflow it).
 void FoldMotion(std::int32_t xrel, std::int32_t yrel);
 
-// The session record: a script of ombrel-headless that replays this session. Each call
-// writes one line when a record is open and does nothing otherwise.
-bool OpenRecord(const std::string& path, std::string* error);
+// The session record: a script of ombrel-headless that replays this session, written to
+// the output the dump writer opened for it (app/session/dumps.h), which it places over the
+// file named once its first lines are written. Each call adds one line while a record is
+// kept and does nothing otherwise.
+void StartRecord(Dump* dump);
 // The first line: the size the replay must be drawn at.
 void RecordScreenSize(int width, int height);
 void RecordKey(bool down, std::uint32_t code);

@@ -1,6 +1,8 @@
 // app/session/arguments.cpp: the command lines' counts and sizes.
 #include "app/session/arguments.h"
 
+#include <cstdio>
+
 bool ParseCount(const std::string& text, std::int64_t limit, std::int64_t* value)
 {
     if (text.empty())
@@ -30,4 +32,24 @@ bool ParseSize(const std::string& text, std::int64_t sideLimit, std::int32_t* wi
     *width = static_cast<std::int32_t>(w);
     *height = static_cast<std::int32_t>(h);
     return true;
+}
+
+std::string Printable(const std::string& text, std::size_t limit)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (out.size() >= limit) {
+            out += "...";
+            break;
+        }
+        // Bytes are tested, not characters: the locale must not decide what reaches a terminal.
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
 }
