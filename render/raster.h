@@ -93,7 +93,6 @@ struct RowScratch {
     float* tile;  // rowGroupSize * 5 arrays of tileStride floats
     const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
     int lanes;  // RenderLanesInUse() for this frame
-    void* block;  // the allocation all of the arrays above lie in
 };
 // The ring texture laid out in 32x32 tiles of 4x4 blocks, one block per cache line, so that
 // a run of pixels walking down a texture column touches as few lines and pages as one walking
