@@ -157,18 +157,20 @@ bool MakeTiledTexels()
 void NoJob(int, void*) {}
 
 #if OMBREL_X86
-// Eight pixels at a time; BlendHaloRun takes the last few.
-void BlendHaloRun8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+// A whole vector of pixels at a time, eight or sixteen; BlendHaloRun takes the last few.
+template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
+void BlendHaloRunLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
     HaloBox rest = box;
-    rest.x0 = BlendHaloColumns8(box, dy * dy, colour);
+    rest.x0 = columns(box, dy * dy, colour);
     BlendHaloRun(rest, y, colour);
 }
 
-void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
+void BlendHaloRowLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
-    BlendHaloRowWith(box, y, colour, BlendHaloRun8);
+    BlendHaloRowWith(box, y, colour, BlendHaloRunLanes<columns>);
 }
 #endif
 
@@ -194,11 +196,14 @@ void DrawRows(int index, void* context)
     void (*stream)(void*, const void*, std::int32_t) = StreamRow4;
     void (*blend)(const HaloBox&, std::int32_t, std::uint32_t*) = BlendHaloRow;
 #if OMBREL_X86
-    // The sixteen-lane shading keeps to eight lanes here: every processor with it has AVX2.
-    if (scratch->lanes >= 8) {
+    if (scratch->lanes == 8) {
         clear = ClearRow8;
         stream = StreamRow8;
-        blend = BlendHaloRow8;
+        blend = BlendHaloRowLanes<BlendHaloColumns8>;
+    } else if (scratch->lanes == 16) {
+        clear = ClearRow16;
+        stream = StreamRow16;
+        blend = BlendHaloRowLanes<BlendHaloColumns16>;
     }
 #endif
     for (;;) {
