@@ -221,6 +221,11 @@ struct Avx512Lanes {
     OMBREL_AVX512 static void Store(float* p, F a) { _mm512_storeu_ps(p, a); }
     OMBREL_AVX512 static I LoadWords(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
     OMBREL_AVX512 static void StoreWords(std::uint32_t* p, I i) { _mm512_storeu_si512(p, i); }
+    OMBREL_AVX512 static void StreamWords(std::uint32_t* p, I i)
+    {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(p), i);
+    }
+    OMBREL_AVX512 static void Fence() { _mm_sfence(); }
     OMBREL_AVX512 static F Add(F a, F b) { return _mm512_add_ps(a, b); }
     OMBREL_AVX512 static F Sub(F a, F b) { return _mm512_sub_ps(a, b); }
     OMBREL_AVX512 static F Mul(F a, F b) { return _mm512_mul_ps(a, b); }

@@ -93,7 +93,6 @@ struct RowScratch {
     float* tile;  // rowGroupSize * 5 arrays of tileStride floats
     const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
     int lanes;  // RenderLanesInUse() for this frame
-    void* block;  // the allocation all of the arrays above lie in
 };
 // The ring texture laid out in 32x32 tiles of 4x4 blocks, one block per cache line, so that
 // a run of pixels walking down a texture column touches as few lines and pages as one walking
@@ -168,17 +167,21 @@ std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std:
 void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 // BlendHaloPixel from column box.x0 of a row whose (yf - y) squared is dy2, four or eight
 // columns at a time while a whole vector fits; the first column they leave. Only in builds
-// with those lanes (the eight with AVX2 only, and only where the processor has it).
+// with those lanes (the eight with AVX2 only, the sixteen with AVX-512 only, and each only
+// where the processor has it).
 std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour);
 std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour);
-// A scratch row (padded, on a 64-byte boundary) as a clear leaves it, four or eight words at
-// a time; the eight only where BlendHaloColumns8 is.
+std::int32_t BlendHaloColumns16(const HaloBox& box, float dy2, std::uint32_t* colour);
+// A scratch row (padded, on a 64-byte boundary) as a clear leaves it, four, eight or sixteen
+// words at a time; the wider only where BlendHaloColumns8 and 16 are.
 void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width);
 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width);
+void ClearRow16(std::uint32_t* colour, float* depth, std::int32_t width);
 // width words from a scratch row to a row of the frame buffers, with streaming stores where
 // the processor has them; FinishStreams makes them visible before the job reports done.
 void StreamRow4(void* to, const void* from, std::int32_t width);
 void StreamRow8(void* to, const void* from, std::int32_t width);
+void StreamRow16(void* to, const void* from, std::int32_t width);
 void FinishStreams();
 using HaloRun = void (*)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 // The whole of row y of the box, the same bits: run blends only the columns whose word is

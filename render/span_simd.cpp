@@ -210,6 +210,22 @@ void StreamRow8(void* to, const void* from, std::int32_t width)
 {
     avx2::StreamRowLanes<Avx2Lanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
 }
+
+std::int32_t BlendHaloColumns16(const HaloBox& box, float dy2, std::uint32_t* colour)
+{
+    return avx512::BlendHaloLanes<Avx512Lanes>(box, dy2, colour);
+}
+
+void ClearRow16(std::uint32_t* colour, float* depth, std::int32_t width)
+{
+    avx512::ClearRowLanes<Avx512Lanes>(colour, depth, width);
+}
+
+void StreamRow16(void* to, const void* from, std::int32_t width)
+{
+    avx512::StreamRowLanes<Avx512Lanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from),
+                                        width);
+}
 #endif
 
 #else
