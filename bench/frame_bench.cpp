@@ -21,11 +21,12 @@ namespace {
 
 const char usage[] =
     "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain] [--sse2]\n"
-    "                    [--png PREFIX]\n"
+    "                    [--lanes 4|8|16] [--png PREFIX]\n"
     "Times the frame steps at each size and pose (default 1920x1080 and 3840x2160, every pose)\n"
     "and prints the median milliseconds per frame. --threads 0 or none: every core. --plain: the\n"
     "reference loops the faster paths are checked against. --png: the last frame of each run\n"
-    "goes to PREFIX-POSE-WxH.png. --sse2: four SIMD lanes even where the processor has eight.\n"
+    "goes to PREFIX-POSE-WxH.png. --lanes: that many SIMD lanes (SSE2, AVX2, AVX-512) instead of\n"
+    "the processor's default, refused where it cannot run them; --sse2 is --lanes 4.\n"
     "poses: start, off-centre, outside, wall\n";
 
 // Where the rig is moved from its start place, how it is turned, and where the light goes.
@@ -148,7 +149,8 @@ int main(int argc, char** argv)
     std::vector<const Pose*> chosen;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        bool takesValue = arg == "--threads" || arg == "--frames" || arg == "--size" || arg == "--pose" || arg == "--png";
+        bool takesValue = arg == "--threads" || arg == "--frames" || arg == "--size" || arg == "--pose" || arg == "--png"
+                       || arg == "--lanes";
         if (takesValue && i + 1 >= argc)
             Refuse(arg + " needs a value");
         if (arg == "--help" || arg == "-h") {
@@ -182,6 +184,13 @@ int main(int argc, char** argv)
             pngPrefix = argv[++i];
         } else if (arg == "--sse2") {
             renderVectorLanes = 4;
+        } else if (arg == "--lanes") {
+            std::string text = argv[++i];
+            if (text != "4" && text != "8" && text != "16")
+                Refuse("bad lane count '" + text + "'");
+            renderVectorLanes = std::atoi(text.c_str());
+            if (RenderLanesInUse() != renderVectorLanes)
+                Refuse("this processor cannot run " + text + " lanes");
         } else if (arg == "--plain") {
             plain = true;
         } else {

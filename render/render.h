@@ -30,9 +30,12 @@ void PresentFrame();
 // against.
 extern int renderThreadCount;
 extern bool renderPlainPath;
-// Set once at start-up: 4 keeps the SIMD work to SSE2; 0 takes the widest this processor runs.
+// Set once at start-up: 4, 8 or 16 keeps the SIMD work to at most that many lanes (SSE2,
+// AVX2, AVX-512), as wide as this processor runs up to it; 0 takes the processor's default:
+// the widest, but eight where its sixteen lanes lower the clock.
 extern int renderVectorLanes;
-int RenderLanesInUse();  // 4 or 8; 0 where the build has no SIMD shading and takes the plain path
+// 4, 8 or 16; 0 where the build has no SIMD shading and takes the plain path.
+int RenderLanesInUse();
 // The threads a frame uses: renderThreadCount resolved against the machine, and never more
 // than there are row groups to hand out or than maxRenderThreads.
 int RenderThreadsInUse();

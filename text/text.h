@@ -20,6 +20,11 @@ struct FrameMeter {
 
 extern DigitFont digitFont;
 extern FrameMeter frameMeter;
+// Set once at start-up, before the font is read. Whether a strip that cannot be allocated
+// leaves the font absent, as a missing file does (the Linux, browser and headless programs,
+// which say so in their missing-font line), or stops the program as any failed allocation
+// does (false, the Windows programs).
+extern bool unallocatableFontIsAbsent;
 
 // Reads "text1.txt" and "text1.bmp" from the working directory.
 void LoadDigitFont();

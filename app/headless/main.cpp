@@ -17,6 +17,7 @@
 #include "core/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     outOfMemoryStatus = 2;
+    unallocatableFontIsAbsent = true;
     std::atexit(DiscardDumpsAtExit);
     std::string sizeText = "1920x1080";
     const char* pngPath = nullptr;

@@ -25,6 +25,7 @@
 #include "app/sdl2/sdl_shell.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -282,6 +283,8 @@ int main(int argc, char** argv)
     const bool fullScreen = options.windowWidth == 0;
 
     appActive = 0;
+    // A font too large for this process is no font, as on a machine without one.
+    unallocatableFontIsAbsent = true;
     SDL_SetMainReady();
     // One close request means one quit, and losing the focus must not minimise the window
     // (the Windows popup stays where it is and keeps its last frame).

@@ -18,6 +18,7 @@
 #include "app/web/web_shell.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -226,6 +227,8 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*)
 int main(int argc, char** argv)
 {
     appActive = 0;
+    // A font too large for this process is no font, as on a machine without one.
+    unallocatableFontIsAbsent = true;
     // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without
     // it. No more than the cores: that many workers are all the page has (none in the
     // single-thread build, whose one core is the page's own thread).

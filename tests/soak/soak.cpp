@@ -186,7 +186,9 @@ void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& to
     StartHeadlessDisplay();
     // Each start picks one of the renderer's paths; all of them must hold up alike.
     renderPlainPath = random.Below(4) == 0;
-    renderVectorLanes = random.Below(2) == 0 ? 4 : 0;
+    // Each width the processor lacks falls back to the next narrower one it has.
+    const int laneChoices[] = {4, 8, 16, 0};
+    renderVectorLanes = laneChoices[random.Below(4)];
     renderThreadCount = 1 + static_cast<int>(random.Below(3));
     BuildScene();
     LoadDigitFontFrom(OMBREL_ASSETS_DIR "/text1.txt", OMBREL_ASSETS_DIR "/text1.bmp");
