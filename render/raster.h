@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/display.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "scene/vector.h"
@@ -140,9 +141,6 @@ inline TileRow TileRowOf(const float* tile, int row)
     const float* base = tile + row * 5 * tileStride;
     return {base, base + tileStride, base + 2 * tileStride, base + 3 * tileStride, base + 4 * tileStride};
 }
-
-// The depth every pixel starts a frame at, the far limit: strict tests never draw there.
-constexpr float clearDepth = 0.001f;
 
 // The depth the faces, drawn in order over a cleared frame by the reference loop, leave at
 // one pixel: the same running sums, stepped from each span's first column to x.

@@ -241,7 +241,7 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
 
-    // Made ahead by PrepareFrames in the programs; grown here only for callers that change
+    // Made ahead by PrepareFrames at start-up; grown here only for callers that change
     // the scene, the size or the threads between frames.
     std::int32_t capacity = scene.facePool.capacity;
     if (!Grow(&setups, &setupCapacity, capacity))

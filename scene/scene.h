@@ -83,5 +83,5 @@ inline void SetVertexPosition(std::int32_t index, Vec3 p)
     v.z = p.z;
 }
 
-void BuildScene();  // reads screenWidth and screenHeight; ends by loading the digit font
+void BuildScene();  // reads screenWidth and screenHeight; ends with the ring texture
 void BuildRingTexture();

@@ -15,7 +15,7 @@ struct DigitFont {
 
 struct FrameMeter {
     float frameStartTick;  // tick count at the start of this frame's work, as float
-    float smoothedFrameMs;  // reset by BuildScene
+    float smoothedFrameMs;  // cleared by the start-up
 };
 
 extern DigitFont digitFont;
@@ -26,7 +26,7 @@ extern FrameMeter frameMeter;
 // does (false, the Windows programs).
 extern bool unallocatableFontIsAbsent;
 
-// Reads "text1.txt" and "text1.bmp" from the working directory.
+// Reads "text1.txt" and "text1.bmp" from the working directory. Called by the start-up.
 void LoadDigitFont();
 // The same from named files, for tools and tests.
 void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath);

@@ -37,4 +37,4 @@ void DiscardDumps(std::vector<Dump>* dumps);
 // the rig's vertices, the glide, the meter and the input flags as text, quitPosted saying
 // whether a quit had been asked for. False when a write fails.
 bool WriteRawWords(std::FILE* colour, std::FILE* depth);
-bool WriteStateText(std::FILE* file, int quitPosted);
+bool WriteStateText(std::FILE* file, bool quitPosted);
