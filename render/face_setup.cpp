@@ -6,11 +6,9 @@
 #include "render/raster.h"
 #include "view/view.h"
 
-Vec3 eyeFromCorner;
-
 namespace {
 
-AffineTerm ScreenTerm(Vec3 n)
+AffineTerm ScreenTerm(Vec3 n, Vec3 eyeFromCorner)
 {
     // eye - S(s, t) = E - s*R - t*C, so the s and t coefficients are negated dot products.
     return {-Dot(n, screenRow), -Dot(n, screenColumn), Dot(n, eyeFromCorner)};
@@ -23,7 +21,7 @@ AffineTerm SubTerm(AffineTerm a, AffineTerm b)
 
 }  // namespace
 
-FaceSetup SetupFace(const Face& face)
+FaceSetup SetupFace(const Face& face, Vec3 eyeFromCorner)
 {
     FaceSetup f;
     Vec3 p0 = VertexPosition(face.vertex0);
@@ -57,9 +55,9 @@ FaceSetup SetupFace(const Face& face)
 
     Vec3 g = Cross(f.eyeOffset, f.edge2);
     Vec3 k = Cross(f.edge1, f.eyeOffset);
-    f.planeTerm = ScreenTerm(f.normal);
-    f.alphaTerm = ScreenTerm(g);
-    f.betaTerm = ScreenTerm(k);
+    f.planeTerm = ScreenTerm(f.normal, eyeFromCorner);
+    f.alphaTerm = ScreenTerm(g, eyeFromCorner);
+    f.betaTerm = ScreenTerm(k, eyeFromCorner);
     f.alphaLimitTerm = SubTerm(f.alphaTerm, f.planeTerm);
     f.betaLimitTerm = SubTerm(f.betaTerm, f.planeTerm);
 
@@ -75,18 +73,17 @@ FaceSetup SetupFace(const Face& face)
     return f;
 }
 
-void TakeEyeFromCorner()
+Vec3 EyeFromCorner()
 {
     const ViewRig& rig = scene.rigPool.records[0];
-    eyeFromCorner = Sub(VertexPosition(rig.eye), VertexPosition(rig.cornerTopLeft));
+    return Sub(VertexPosition(rig.eye), VertexPosition(rig.cornerTopLeft));
 }
 
-void DrawFaces()
+void DrawFaces(Vec3 eyeFromCorner)
 {
-    TakeEyeFromCorner();
     // Every slot up to capacity; face order decides ties, as the depth test is strict.
     for (std::int32_t i = 0; i < scene.facePool.capacity; i++) {
-        FaceSetup setup = SetupFace(scene.facePool.records[i]);
+        FaceSetup setup = SetupFace(scene.facePool.records[i], eyeFromCorner);
         for (std::int32_t j = 0; j < screenHeight; j++)
             DrawFaceRow(setup, j);
     }

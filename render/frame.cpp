@@ -6,22 +6,9 @@
 #include "text/text.h"
 #include "view/view.h"
 
-int renderThreadCount = 0;
-bool renderPlainPath = false;
-
-int RenderThreadsInUse()
-{
-    int threads = renderThreadCount > 0 ? renderThreadCount : PlatformCoreCount();
-    // Rows are handed out a group at a time: a thread beyond the groups would find none.
-    const std::int64_t rowGroups = (std::int64_t{screenHeight} + rowGroupSize - 1) / rowGroupSize;
-    if (threads > rowGroups)
-        threads = rowGroups;
-    if (threads > maxRenderThreads)
-        threads = maxRenderThreads;
-    return threads < 1 ? 1 : threads;
-}
-
-void OpenFrameDcs() { PlatformOpenFrame(); }
+// What the present draws with, taken early and held through the drawing steps, inside the
+// frame meter's interval; on Win32 the frame's device contexts.
+void OpenFrame() { PlatformOpenFrame(); }
 
 void ClearFrameBuffers()
 {
@@ -42,14 +29,15 @@ void RenderFrame()
 {
     ApplyLightKeys();
     MarkFrameStart();  // the measured work starts after the light keys
-    OpenFrameDcs();
+    OpenFrame();
     UpdateViewRig();
+    const Vec3 eyeFromCorner = EyeFromCorner();
     if (renderPlainPath || RenderLanesInUse() == 0) {
         ClearFrameBuffers();
-        DrawFaces();
-        DrawLightHalos();
+        DrawFaces(eyeFromCorner);
+        DrawLightHalos(eyeFromCorner);
     } else {
-        DrawFacesAndHalos();
+        DrawFacesAndHalos(eyeFromCorner);
     }
     ShowFrameRate();  // ends the measured work before the figure and the present
     PresentFrame();

@@ -16,12 +16,18 @@ struct NeonLanes {
     static constexpr int width = 4;
     using F = float32x4_t;
     using I = uint32x4_t;
+    using M = I;
+    using RowLanes = NeonLanes;
     static F Splat(float f) { return vdupq_n_f32(f); }
     static I SplatInt(std::int32_t i) { return vdupq_n_u32(static_cast<std::uint32_t>(i)); }
     static F Load(const float* p) { return vld1q_f32(p); }
     static void Store(float* p, F a) { vst1q_f32(p, a); }
     static I LoadWords(const std::uint32_t* p) { return vld1q_u32(p); }
     static void StoreWords(std::uint32_t* p, I i) { vst1q_u32(p, i); }
+    // NEON's intrinsics have no streaming store: an ordinary one, which the thread pool's
+    // hand-back to the caller already orders.
+    static void StreamWords(std::uint32_t* p, I i) { vst1q_u32(p, i); }
+    static void Fence() {}
     // Every product and sum its own FMUL and FADD: the build forbids contraction, so no FMLA
     // rounds a product and a sum once where the reference loop rounds twice. FDIV rounds once,
     // correctly, as DIVPS does.

@@ -184,7 +184,7 @@ std::int32_t ClampBound(float v, std::int32_t size)
 
 }  // namespace
 
-bool HaloBoxOf(const Light& light, HaloBox* box)
+bool HaloBoxOf(const Light& light, Vec3 eyeFromCorner, HaloBox* box)
 {
     Vec3 n = Cross(screenRow, screenColumn);
     Vec3 u = Cross(eyeFromCorner, screenColumn);
@@ -232,11 +232,11 @@ bool HaloBoxOf(const Light& light, HaloBox* box)
     return true;
 }
 
-void DrawLightHalos()
+void DrawLightHalos(Vec3 eyeFromCorner)
 {
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
         HaloBox box;
-        if (!HaloBoxOf(scene.lightPool.records[i], &box))
+        if (!HaloBoxOf(scene.lightPool.records[i], eyeFromCorner, &box))
             continue;
         float& centreDepth = frameBuffers.depthBuffer[static_cast<std::int64_t>(box.py) * screenWidth + box.px];
         if (!(box.centreDepth > centreDepth))

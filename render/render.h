@@ -1,38 +1,49 @@
 // render/render.h: the frame driver and the few settings the programs set. The frame
 // buffers are core/display.h's; the rasteriser's insides are in render/raster.h.
+// Stands on text/, view/, scene/ and core/; only the programs stand on it.
 #pragma once
 #include <cstdint>
 
+#include "scene/vector.h"
+
 // One frame: the light keys, the rig, the faces, the halos, the frame rate, the present.
 void RenderFrame();
-// RenderFrame's steps in their order, for the benchmark that times each.
-void OpenFrameDcs();
+// RenderFrame's steps in their order, for the benchmark that times each. The drawing steps
+// take what they need of the moved rig from the frame driver, so none relies on another
+// having run first.
+void OpenFrame();
 void ClearFrameBuffers();
-void DrawFaces();
-void DrawLightHalos();
+// eye - cornerTopLeft of the rig as UpdateViewRig left it this frame.
+Vec3 EyeFromCorner();
+void DrawFaces(Vec3 eyeFromCorner);
+void DrawLightHalos(Vec3 eyeFromCorner);
 // Clear, faces and halos in one pass, row by row over worker threads: each row is cleared,
 // every face's span of it is drawn in face order and every visible glow blended over it while
 // the row is in cache. A row never reads another, and whether a glow shows is found from its
 // centre pixel's depth beforehand, so the bits are those of ClearFrameBuffers, DrawFaces and
 // DrawLightHalos in turn.
-void DrawFacesAndHalos();
+void DrawFacesAndHalos(Vec3 eyeFromCorner);
 void PresentFrame();
 
-// Set once at start-up. Worker threads a frame may use, 0 for every core; every count
-// draws the same bits. renderPlainPath makes RenderFrame clear and then draw face by face
+// Set once at start-up, defined in render/settings.cpp. Worker threads a frame may use, 0
+// for every core; every count draws the same bits. renderPlainPath makes RenderFrame clear and then draw face by face
 // with the reference loop, and the halos with theirs: the path the faster one is checked
 // against.
 extern int renderThreadCount;
 extern bool renderPlainPath;
-// Set once at start-up: 4 keeps the SIMD work to SSE2; 0 takes the widest this processor runs.
+// Set once at start-up: 4, 8 or 16 keeps the SIMD work to at most that many lanes (SSE2,
+// AVX2, AVX-512), as wide as this processor runs up to it; 0 takes the processor's default:
+// the widest, but eight where its sixteen lanes lower the clock.
 extern int renderVectorLanes;
-int RenderLanesInUse();  // 4 or 8; 0 where the build has no SIMD shading and takes the plain path
+// 4, 8 or 16; 0 where the build has no SIMD shading and takes the plain path.
+int RenderLanesInUse();
 // The threads a frame uses: renderThreadCount resolved against the machine, and never more
 // than there are row groups to hand out or than maxRenderThreads.
 int RenderThreadsInUse();
 // Past this many, waking the threads and handing out the rows costs more than it shares.
 constexpr int maxRenderThreads = 64;
-// Called once at start-up, after the scene is built and the thread count and path are set:
-// makes the worker threads and every block the frames need at this size, so that a frame
-// allocates nothing. False when a block cannot be had; no frame may be drawn then.
+// Called once by the start-up (app/startup.cpp), after the scene is built and the thread
+// count and path are set: makes the worker threads and every block the frames need at this
+// size, so that a frame allocates nothing. False when a block cannot be had; no frame may be
+// drawn then.
 bool PrepareFrames();

@@ -12,14 +12,6 @@
 #include "scene/scene.h"
 
 #if OMBREL_SSE2 || OMBREL_NEON
-#if OMBREL_SSE2
-#include <emmintrin.h>
-#if OMBREL_X86
-#include <immintrin.h>
-#endif
-#else
-#include <arm_neon.h>
-#endif
 
 namespace {
 
@@ -46,6 +38,7 @@ std::int32_t haloCapacity = 0;
 RowScratch* scratches = nullptr;
 int scratchCount = 0;
 std::int32_t scratchWidth = 0;
+void* scratchBlock = nullptr;  // every thread's scratch, in one allocation
 
 // 64-byte steps keep every array on cache lines of its own.
 std::size_t AlignedBytes(std::size_t floats) { return (floats * sizeof(float) + 63) & ~static_cast<std::size_t>(63); }
@@ -59,15 +52,31 @@ float* TakeFloats(unsigned char** block, std::size_t floats)
 
 void DropScratch()
 {
-    for (int i = 0; i < scratchCount; i++)
-        std::free(scratches[i].block);
+    std::free(scratchBlock);
     std::free(scratches);
+    scratchBlock = nullptr;
     scratches = nullptr;
     scratchCount = 0;
     scratchWidth = 0;
 }
 
-// False, with no scratch at all, when a block cannot be had.
+// Each thread's scratch has this many bytes on either side that no thread writes during a
+// frame. The depth test and the shading visit a group's rows one after another at the same
+// columns, a fixed stride apart, and the processor's prefetcher, following that stride, runs
+// on past the last row: into the next thread's rows where the two lie side by side, whose
+// lines then sit in two cores' caches, so every store the owner makes to them has to take
+// them back first. On a 15-core AMD EPYC (Zen 3) virtual machine a thread's clear took two to
+// five times as long with another thread's scratch just below its own, and as long as alone
+// with 256 KB or more between them; the margin is twice that, and never less than sixteen
+// strides, since the reach grows with the stride. The margins are never touched, so the
+// system need not back them with memory.
+std::uint64_t ScratchMargin(std::uint64_t rowBytes)
+{
+    const std::uint64_t strides = 16 * 2 * rowBytes;
+    return strides > (std::uint64_t{512} << 10) ? strides : std::uint64_t{512} << 10;
+}
+
+// False, with no scratch at all, when the block cannot be had.
 bool GrowScratch(int threads, std::int32_t width)
 {
     if (threads <= scratchCount && width <= scratchWidth)
@@ -80,21 +89,25 @@ bool GrowScratch(int threads, std::int32_t width)
         return false;
     std::size_t rowFloats = static_cast<std::size_t>(rowWidth) + rowScratchPadding;
     std::size_t tileFloats = static_cast<std::size_t>(rowGroupSize) * 5 * tileStride;
-    // Counted in 64 bits: on a 32-bit system a wide enough screen would wrap the size.
+    // Counted in 64 bits: on a 32-bit system a wide enough screen would wrap the size (a width
+    // below 2^31 keeps a part below 2^40 bytes, so the product cannot wrap). Each thread's part
+    // starts on a page of its own, after a margin.
+    constexpr std::uint64_t page = 4096;
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(rowFloats) * sizeof(float) + 63) & ~std::uint64_t{63};
-    const std::uint64_t wanted = 2 * rowGroupSize * rowBytes + AlignedBytes(tileFloats) + 63;
-    const std::size_t bytes = wanted >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(wanted);
+    const std::uint64_t used = 2 * rowGroupSize * rowBytes + AlignedBytes(tileFloats);
+    const std::uint64_t margin = ScratchMargin(rowBytes);
+    const std::uint64_t part = (margin + used + page - 1) / page * page;
+    const std::uint64_t wanted = static_cast<std::uint64_t>(count) * part + margin + page;
+    scratchBlock = wanted < SIZE_MAX ? TryAllocate(static_cast<std::size_t>(wanted)) : nullptr;
+    if (scratchBlock == nullptr) {
+        DropScratch();
+        return false;
+    }
+    auto* start = static_cast<unsigned char*>(scratchBlock);
+    start += (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
     for (int i = 0; i < count; i++) {
-        // One block per thread, its arrays on 64-byte boundaries (malloc promises less).
         RowScratch& s = scratches[i];
-        s.block = TryAllocate(bytes);
-        if (s.block == nullptr) {
-            scratchCount = i;
-            DropScratch();
-            return false;
-        }
-        auto* block = static_cast<unsigned char*>(s.block);
-        block += (64 - reinterpret_cast<std::uintptr_t>(block) % 64) % 64;
+        auto* block = start + static_cast<std::size_t>(i * part + margin);
         for (int r = 0; r < rowGroupSize; r++) {
             s.colour[r] = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, rowFloats));
             s.depth[r] = TakeFloats(&block, rowFloats);
@@ -143,97 +156,22 @@ bool MakeTiledTexels()
 
 void NoJob(int, void*) {}
 
-#if OMBREL_SSE2
-// The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
-void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    const __m128 far = _mm_set1_ps(clearDepth);
-    for (std::int32_t x = 0; x < width; x += 4) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(colour + x), _mm_setzero_si128());
-        _mm_store_ps(depth + x, far);
-    }
-}
-
-// The finished row goes to the frame buffers with streaming stores: nothing of it is read
-// again this frame but the halo boxes, so it need not be fetched into the cache first.
-void StreamRow(void* to, const void* from, std::int32_t width)
-{
-    auto* out = static_cast<std::uint32_t*>(to);
-    const auto* in = static_cast<const std::uint32_t*>(from);
-    std::int32_t x = 0;
-    while (x < width && (reinterpret_cast<std::uintptr_t>(out + x) & 15) != 0) {
-        out[x] = in[x];
-        x++;
-    }
-    for (; x + 4 <= width; x += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
-    for (; x < width; x++)
-        out[x] = in[x];
-}
-
-// Streaming stores are weakly ordered: out before the caller is told the job is done.
-void FinishStreams() { _mm_sfence(); }
-
 #if OMBREL_X86
-OMBREL_AVX2 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    const __m256 far = _mm256_set1_ps(clearDepth);
-    for (std::int32_t x = 0; x < width; x += 8) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(colour + x), _mm256_setzero_si256());
-        _mm256_store_ps(depth + x, far);
-    }
-}
-
-// Eight pixels at a time; BlendHaloRun takes the last few.
-void BlendHaloRun8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+// A whole vector of pixels at a time, eight or sixteen; BlendHaloRun takes the last few.
+template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
+void BlendHaloRunLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
     HaloBox rest = box;
-    rest.x0 = BlendHaloColumns8(box, dy * dy, colour);
+    rest.x0 = columns(box, dy * dy, colour);
     BlendHaloRun(rest, y, colour);
 }
 
-void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
+void BlendHaloRowLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
-    BlendHaloRowWith(box, y, colour, BlendHaloRun8);
+    BlendHaloRowWith(box, y, colour, BlendHaloRunLanes<columns>);
 }
-
-OMBREL_AVX2 void StreamRow8(void* to, const void* from, std::int32_t width)
-{
-    auto* out = static_cast<std::uint32_t*>(to);
-    const auto* in = static_cast<const std::uint32_t*>(from);
-    std::int32_t x = 0;
-    while (x < width && (reinterpret_cast<std::uintptr_t>(out + x) & 31) != 0) {
-        out[x] = in[x];
-        x++;
-    }
-    for (; x + 8 <= width; x += 8)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)));
-    for (; x < width; x++)
-        out[x] = in[x];
-}
-#endif
-
-#else
-// The scratch rows are padded and start on 64-byte boundaries, so whole vectors clear them.
-void ClearRow(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    const float32x4_t far = vdupq_n_f32(clearDepth);
-    for (std::int32_t x = 0; x < width; x += 4) {
-        vst1q_u32(colour + x, vdupq_n_u32(0));
-        vst1q_f32(depth + x, far);
-    }
-}
-
-// NEON's intrinsics have no streaming store: the finished row is copied.
-void StreamRow(void* to, const void* from, std::int32_t width)
-{
-    std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
-}
-
-// Ordinary stores, which the pool's hand-back to the caller already orders.
-void FinishStreams() {}
 #endif
 
 // Texture rows of the index-th of count shares, a multiple of 4.
@@ -254,14 +192,18 @@ void DrawRows(int index, void* context)
     FrameRows* frame = static_cast<FrameRows*>(context);
     RowScratch* scratch = &scratches[index];
     const std::int32_t width = screenWidth;
-    void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow;
-    void (*stream)(void*, const void*, std::int32_t) = StreamRow;
+    void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow4;
+    void (*stream)(void*, const void*, std::int32_t) = StreamRow4;
     void (*blend)(const HaloBox&, std::int32_t, std::uint32_t*) = BlendHaloRow;
 #if OMBREL_X86
     if (scratch->lanes == 8) {
         clear = ClearRow8;
         stream = StreamRow8;
-        blend = BlendHaloRow8;
+        blend = BlendHaloRowLanes<BlendHaloColumns8>;
+    } else if (scratch->lanes == 16) {
+        clear = ClearRow16;
+        stream = StreamRow16;
+        blend = BlendHaloRowLanes<BlendHaloColumns16>;
     }
 #endif
     for (;;) {
@@ -294,13 +236,12 @@ void DrawRows(int index, void* context)
 
 }  // namespace
 
-void DrawFacesAndHalos()
+void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
-    TakeEyeFromCorner();
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
 
-    // Made ahead by PrepareFrames in the programs; grown here only for callers that change
+    // Made ahead by PrepareFrames at start-up; grown here only for callers that change
     // the scene, the size or the threads between frames.
     std::int32_t capacity = scene.facePool.capacity;
     if (!Grow(&setups, &setupCapacity, capacity))
@@ -313,7 +254,7 @@ void DrawFacesAndHalos()
     frame.faceCount = 0;
     frame.nextRow.store(0, std::memory_order_relaxed);
     for (std::int32_t i = 0; i < capacity; i++) {
-        FaceSetup setup = SetupFace(scene.facePool.records[i]);
+        FaceSetup setup = SetupFace(scene.facePool.records[i], eyeFromCorner);
         if (setup.eyeDot > 0)
             setups[frame.faceCount++] = setup;
     }
@@ -324,7 +265,7 @@ void DrawFacesAndHalos()
     frame.haloCount = 0;
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
         HaloBox box;
-        if (!HaloBoxOf(scene.lightPool.records[i], &box))
+        if (!HaloBoxOf(scene.lightPool.records[i], eyeFromCorner, &box))
             continue;
         std::int32_t same = frame.haloCount - 1;
         while (same >= 0 && (halos[same].px != box.px || halos[same].py != box.py))
@@ -376,11 +317,11 @@ bool PrepareFrames()
 
 // No SIMD shading in this build (render/raster.h): the reference loops, which the bands
 // would give the bits of anyway.
-void DrawFacesAndHalos()
+void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
     ClearFrameBuffers();
-    DrawFaces();
-    DrawLightHalos();
+    DrawFaces(eyeFromCorner);
+    DrawLightHalos(eyeFromCorner);
 }
 
 // The reference loops need no blocks and no workers.

@@ -9,7 +9,9 @@ here=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/install-deps.sh build
-cmake --preset linux >/dev/null
+# The tests and the benchmark are switched off, so configuring looks for no test library; the
+# preset switches them on again for scripts/test.sh.
+cmake --preset linux -DOMBREL_TESTS=OFF -DOMBREL_BENCH=OFF >/dev/null
 cmake --build --preset linux --target ombrel
 build=$root/build/linux
 

@@ -17,7 +17,7 @@ TEST_F(FaceSetupTest, DemoFarWallWorkedByHand)
     StartProgram(640, 480);
     RenderFrame();  // the rig, untouched, gives this frame's screen vectors
     // Inner face 0: corners (-1,1,-1), (1,1,-1), (-1,1,1); light (0.75, 0.75, 0.05), power 0.5.
-    FaceSetup f = SetupFace(scene.facePool.records[0]);
+    FaceSetup f = SetupFace(scene.facePool.records[0], EyeFromCorner());
     EXPECT_EQ(f.edge1.x, 2.0f);
     EXPECT_EQ(f.edge1.y, 0.0f);
     EXPECT_EQ(f.edge1.z, 0.0f);
@@ -66,7 +66,7 @@ TEST_F(FaceSetupTest, LightFactorDividesByThePlainSumOfTheNormal)
         std::int32_t p2 = hand.AddVertex({4, -3, 0});
         std::int32_t q = hand.AddTexCoord(0, 0);
         hand.AddLight({c.light.x, c.light.y, c.light.z, c.power});
-        FaceSetup f = SetupFace({p0, p1, p2, q, q, q});
+        FaceSetup f = SetupFace({p0, p1, p2, q, q, q}, EyeFromCorner());
         EXPECT_EQ(f.normal.x, 3.0f);
         EXPECT_EQ(f.normal.y, 4.0f);
         EXPECT_FLOAT_EQ(f.lightFactor, c.expected);
@@ -91,7 +91,7 @@ TEST_F(FaceSetupTest, FacesThatCannotBeSeenDrawNothing)
         std::int32_t q = hand.AddTexCoord(0, 0);
         hand.AddLight({0, 0.5f, 0, 0.5f});
         hand.AddFace({hand.AddVertex(c.p0), hand.AddVertex(c.p1), hand.AddVertex(c.p2), q, q, q});
-        DrawFaces();
+        DrawFaces(EyeFromCorner());
         for (std::int32_t i = 0; i < pixelCount; i++) {
             ASSERT_EQ(hand.colour[i], 0u) << i;
             ASSERT_EQ(hand.depth[i], 0.001f) << i;
@@ -137,7 +137,7 @@ TEST_F(FaceSetupTest, TermsGiveTheTracedHitPointOfEveryDemoFace)
     const double samples[][2] = {{0, 0}, {0.5, 0.5}, {0.9, 0.1}, {0.25, 0.8}, {1, 1}};
     for (std::int32_t i = 0; i < scene.facePool.capacity; i++) {
         const Face& face = scene.facePool.records[i];
-        FaceSetup f = SetupFace(face);
+        FaceSetup f = SetupFace(face, EyeFromCorner());
         for (const auto& st : samples) {
             SCOPED_TRACE(testing::Message() << "face " << i << " at s " << st[0] << " t " << st[1]);
             Traced expected = Trace(face, st[0], st[1]);

@@ -10,6 +10,7 @@
 
 #include "core/display.h"
 #include "app/headless/headless.h"
+#include "app/startup.h"
 #include "core/input.h"
 #include "render/raster.h"
 #include "scene/scene.h"
@@ -28,19 +29,16 @@ inline void ResetProgramState()
     rigVelocity = {0, 0, 0};
     screenRow = {0, 0, 0};
     screenColumn = {0, 0, 0};
-    eyeFromCorner = {0, 0, 0};
     frameMeter = FrameMeter{};
     renderThreadCount = 0;
     ResetHeadlessPlatform();
 }
 
-// What ombrel-headless does before its script: display, cursor and active flag, scene.
+// The start-up ombrel-headless runs before its script, with the font of the working directory.
 inline void StartProgram(std::int32_t width, std::int32_t height)
 {
     ResetProgramState();
-    ASSERT_TRUE(SetUpDisplay(width, height)) << width << "x" << height;
-    StartHeadlessDisplay();
-    BuildScene();
+    ASSERT_EQ(StartUp(width, height, {}), startedUp) << width << "x" << height;
 }
 
 // Every test that touches program-wide state leaves it as it found a fresh process.
@@ -151,7 +149,7 @@ public:
     }
 
     // Rig vertices 0..6 (eye, corners, tips) and the per-frame vectors the renderer reads,
-    // as UpdateViewRig and DrawFaces would leave them for a rig that did not move.
+    // as UpdateViewRig would leave them for a rig that did not move.
     void SetRig(Vec3 eye, Vec3 cornerTopLeft, Vec3 row, Vec3 column)
     {
         scene.vertexPool.count = 0;
@@ -165,7 +163,6 @@ public:
         rigs[0] = {e, tl, tr, bl, up, forward, right};
         screenRow = row;
         screenColumn = column;
-        eyeFromCorner = Sub(eye, cornerTopLeft);
     }
 
     std::int32_t AddVertex(Vec3 p)

@@ -5,6 +5,7 @@
 
 #include "core/display.h"
 #include "app/headless/headless.h"
+#include "app/session/arguments.h"
 #include "core/input.h"
 #include "render/render.h"
 
@@ -34,8 +35,9 @@ constexpr CommandShape shapes[] = {
     {"frame", ScriptCommand::frame, 0, 1, 0, maxFrames, 1},
 };
 
-// A decimal integer with an optional sign, nothing else; false when malformed or when its
-// magnitude passes 2^62, which is far above every field's own limit.
+// A decimal integer with an optional sign, nothing else; false only when malformed. A
+// magnitude past 2^62, far above every field's own limit, is read as 2^62 itself, so any
+// number of digits is still a number, out of range.
 bool ParseInteger(const std::string& token, std::int64_t* value)
 {
     std::size_t i = 0;
@@ -53,9 +55,7 @@ bool ParseInteger(const std::string& token, std::int64_t* value)
         // Tested before the step: after it, a 20-digit number would already have wrapped
         // around 2^64 and could pass as a small one.
         const std::uint64_t digit = static_cast<std::uint64_t>(token[i] - '0');
-        if (magnitude > ((1ULL << 62) - digit) / 10)
-            return false;
-        magnitude = magnitude * 10 + digit;
+        magnitude = magnitude > ((1ULL << 62) - digit) / 10 ? 1ULL << 62 : magnitude * 10 + digit;
     }
     *value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
@@ -97,29 +97,6 @@ struct ScriptReader {
     std::int64_t bytesRead = 0;
 };
 
-}  // namespace
-
-std::string Printable(const std::string& text, std::size_t limit)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (out.size() >= limit) {
-            out += "...";
-            break;
-        }
-        // Bytes are tested, not characters: the locale must not decide what reaches a terminal.
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-namespace {
 
 bool TakeLine(ScriptReader* reader, const char* line, std::size_t length)
 {

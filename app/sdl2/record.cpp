@@ -2,34 +2,47 @@
 // to the input rules becomes the script line that makes ombrel-headless call the same rule,
 // and each frame a "tick" with the work the frame meter measured and a "frame", so the
 // replay's virtual clock gives every frame the same figure and the same state.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "app/sdl2/sdl_shell.h"
+#include "app/session/arguments.h"
 
 namespace {
 
-std::FILE* record;
-std::string recordPath;
+Dump* record;  // nullptr: no record, or it has ended
+std::string pending;  // this pass's lines, not yet written
+std::int64_t kept;  // bytes of whole lines in the file
 
 void Line(const std::string& text)
 {
     if (record != nullptr)
-        std::fputs(text.c_str(), record);
+        pending += text;
+}
+
+// The record ends; what it holds stays where it is, or, when it never held a line, the file
+// it was to replace is left as it was.
+void EndRecord()
+{
+    std::fclose(record->file);
+    record->file = nullptr;
+    if (!record->temporary.empty()) {
+        std::remove(record->temporary.c_str());
+        record->temporary.clear();
+    }
+    record = nullptr;
+    pending.clear();
 }
 
 }  // namespace
 
-bool OpenRecord(const std::string& path, std::string* error)
+void StartRecord(Dump* dump)
 {
-    record = std::fopen(path.c_str(), "w");
-    if (record == nullptr) {
-        *error = "cannot write the record '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    recordPath = path;
-    return true;
+    record = dump;
+    kept = 0;
 }
 
 void RecordScreenSize(int width, int height)
@@ -48,13 +61,41 @@ void RecordFrame(std::uint32_t workMs) { Line("tick " + std::to_string(workMs) +
 
 void FlushRecord()
 {
-    if (record == nullptr)
+    if (record == nullptr || pending.empty())
         return;
-    // A full disk must not stop the session; the record just ends where it could be kept.
-    if (std::fflush(record) != 0 || std::ferror(record) != 0) {
-        std::fprintf(stderr, "ombrel: stopped recording: cannot write '%s'\n", recordPath.c_str());
-        std::fclose(record);
-        record = nullptr;
+    // Written past the stream's buffer, so a write cut short by a full disk or a size limit
+    // is seen where it stops, and the file is cut back to its last whole line: the replay of
+    // a record never meets half a line. The session goes on without it.
+    const int fd = fileno(record->file);
+    std::size_t done = 0;
+    while (done < pending.size()) {
+        const ssize_t n = write(fd, pending.data() + done, pending.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        const int error = n < 0 ? errno : ENOSPC;
+        const std::size_t lineEnd = done == 0 ? std::string::npos : pending.rfind('\n', done - 1);
+        const std::int64_t whole = kept + (lineEnd == std::string::npos ? 0 : static_cast<std::int64_t>(lineEnd) + 1);
+        const bool cut = ftruncate(fd, static_cast<off_t>(whole)) == 0;
+        std::string placeError;
+        if (whole > 0 && !record->temporary.empty())
+            PlaceDump(record, &placeError);
+        std::fprintf(stderr, "ombrel: stopped recording: cannot write '%s': %s; the record %s\n",
+                     Printable(record->path, 200).c_str(), std::strerror(error),
+                     cut ? "ends at its last whole line" : "may end in a cut line");
+        EndRecord();
+        return;
+    }
+    kept += static_cast<std::int64_t>(pending.size());
+    pending.clear();
+    // The file it replaces is replaced only now that there is something to put there.
+    std::string placeError;
+    if (!record->temporary.empty() && !PlaceDump(record, &placeError)) {
+        std::fprintf(stderr, "ombrel: stopped recording: %s\n", placeError.c_str());
+        EndRecord();
     }
 }
 
@@ -62,6 +103,5 @@ void CloseRecord()
 {
     FlushRecord();
     if (record != nullptr)
-        std::fclose(record);
-    record = nullptr;
+        EndRecord();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/session/dumps.h"
+
 struct SdlShell {
     SDL_Window* window;
     SDL_Renderer* renderer;
@@ -18,7 +20,7 @@ struct SdlShell {
     std::int32_t travelX;
     std::int32_t travelY;
     int cursorCount;  // as the Windows display count: the cursor shows while it is >= 0
-    int quitPosted;  // a quit was asked for, by Escape or a close request
+    bool quitPosted;  // a quit was asked for, by Escape or a close request
     // The frame meter reads the tick count twice a frame, before and after the frame opens;
     // the record takes the frame's measured work from these two.
     std::uint32_t lastTickRead;
@@ -29,9 +31,11 @@ extern SdlShell sdlShell;
 // Relative motion of one event, added to the travel (clamped, so no motion can overflow it).
 void FoldMotion(std::int32_t xrel, std::int32_t yrel);
 
-// The session record: a script of ombrel-headless that replays this session. Each call
-// writes one line when a record is open and does nothing otherwise.
-bool OpenRecord(const std::string& path, std::string* error);
+// The session record: a script of ombrel-headless that replays this session, written to
+// the output the dump writer opened for it (app/session/dumps.h), which it places over the
+// file named once its first lines are written. Each call adds one line while a record is
+// kept and does nothing otherwise.
+void StartRecord(Dump* dump);
 // The first line: the size the replay must be drawn at.
 void RecordScreenSize(int width, int height);
 void RecordKey(bool down, std::uint32_t code);

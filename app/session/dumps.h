@@ -1,16 +1,41 @@
-// app/session/dumps.h: the raw and state dumps of a finished run, written by ombrel-headless after its
-// script and by the Linux program when it ends, in one format so the two can be compared.
+// app/session/dumps.h: what a session leaves on disk: the raw and state dumps (written by
+// ombrel-headless after its script and by the Linux program when it ends, in one format so
+// the two can be compared) and the writer both programs put every output file through, which
+// makes a run's files appear whole, all together, or not at all.
+// Beside app/startup.h, under the programs' own folders.
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// PREFIX.colour and PREFIX.depth: the buffers' own words, little-endian as they lie in memory.
-bool WriteRawDumps(const std::string& prefix, std::string* error);
-// The light, the rig's vertices, the glide, the meter and the input flags as text; quitPosted
-// says whether a quit had been asked for. False with a message when a file cannot be written.
-bool WriteStateDump(const char* path, int quitPosted, std::string* error);
+// One output file on its way. Its bytes go to a temporary of the program's own, a short name
+// (".ombrel-PID-N.part") in the directory of the file it will replace, and the temporary is
+// renamed onto that file once it is complete. A symbolic link is followed: its target is
+// replaced and the link stays.
+struct Dump {
+    std::string path;  // as named, for messages
+    std::string target;  // the file it replaces: absolute, with every link resolved
+    std::string temporary;  // empty once renamed into place
+    std::FILE* file;  // open on temporary until committed or discarded; nullptr once closed
+};
 
-// The same contents written to files already open, for a caller that decides where they go
-// and when they count as written; false when a write fails.
+// Checks that path can be replaced (a regular file or nothing, in a directory that takes a
+// new file) and is not the file of an output already in dumps, and opens its temporary;
+// false with a one-line message otherwise. The first time a run writes into a directory it
+// removes the temporaries there of runs that no longer run.
+bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* error);
+// Renames one dump's temporary onto its file now, leaving the file open for more writes:
+// the Linux program's record, which grows while the session lasts.
+bool PlaceDump(Dump* dump, std::string* error);
+// Closes every open temporary and renames each onto its file; on any failure, a message,
+// and every temporary not yet placed is removed.
+bool CommitDumps(std::vector<Dump>* dumps, std::string* error);
+// Closes every open temporary and removes those not yet placed.
+void DiscardDumps(std::vector<Dump>* dumps);
+
+// The dumps' contents, written to files already open. PREFIX.colour and PREFIX.depth hold
+// the buffers' own words, little-endian as they lie in memory; the state file the light,
+// the rig's vertices, the glide, the meter and the input flags as text, quitPosted saying
+// whether a quit had been asked for. False when a write fails.
 bool WriteRawWords(std::FILE* colour, std::FILE* depth);
-bool WriteStateText(std::FILE* file, int quitPosted);
+bool WriteStateText(std::FILE* file, bool quitPosted);

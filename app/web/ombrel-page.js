@@ -21,6 +21,8 @@
   const maxStripWords = 64 * 1024 * 1024 / 4 - 1;
   const maxFontTextBytes = 4096;
   const fontMissing = 'No usable font (text1.txt and text1.bmp) beside the page: the frame-rate figure is off.';
+  const noSimd = 'This browser\'s WebAssembly has no SIMD instructions: Ombrel runs its reference loops '
+    + 'instead, the same pictures more slowly.';
   // The smallest module with a SIMD instruction: one function returning v128.const 0.
   const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
     10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
@@ -289,6 +291,7 @@
     lockHad = document.pointerLockElement === canvas;
     if (!fixedSize && lockWanted && !document.fullscreenElement) startNotes.push('Full screen was refused.');
     if (!fonts.length) startNotes.push(fontMissing);
+    if (stats.build === 'nosimd') startNotes.push(noSimd);
     startedAt = performance.now();
     setTimeout(SayRunning, startNotesMs);
     status.hidden = !Element('show-status').checked;
@@ -336,8 +339,7 @@
     if (build === 'nosimd') {
       if (!await Exists('ombrel-nosimd.wasm'))
         return Stop('Ombrel cannot run here: this browser\'s WebAssembly has no SIMD instructions.');
-      notes.push('This browser\'s WebAssembly has no SIMD instructions: Ombrel runs its reference loops '
-        + 'instead, the same pictures more slowly.');
+      notes.push(noSimd);
     } else if (build === 'single') {
       notes.push('One thread: the page is not served cross-origin isolated, so the browser gives it no shared memory.');
     }

@@ -1,8 +1,8 @@
-// app/web/web_main.cpp: the program in a browser page: the display set-up at the canvas's
-// size, the page's events (keys, mouse, touches) turned into the input rules through a
-// queue, one call per event, and the main loop, one pass per display refresh: an active pass
-// takes at most one event, renders a frame and waits at least 30 ms, until the first refresh
-// after that, for the next; an inactive pass waits for the next event instead.
+// app/web/web_main.cpp: the program in a browser page: the programs' one start-up at the
+// canvas's size, the page's events (keys, mouse, touches) turned into the input rules through
+// a queue, one call per event, and the main loop, one pass per display refresh: an active
+// pass takes at most one event, renders a frame and waits at least 30 ms, until the first
+// refresh after that, for the next; an inactive pass waits for the next event instead.
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
@@ -12,14 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/startup.h"
+#include "app/web/key_codes.h"
+#include "app/web/web_shell.h"
 #include "core/display.h"
 #include "core/input.h"
 #include "core/memory.h"
 #include "core/platform.h"
-#include "app/web/key_codes.h"
-#include "app/web/web_shell.h"
 #include "render/render.h"
-#include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -337,6 +338,8 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*)
 int main(int argc, char** argv)
 {
     appActive = 0;
+    // A font too large for this process is no font, as on a machine without one.
+    unallocatableFontIsAbsent = true;
     // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without
     // it. No more than the cores: that many workers are all the page has (none in the
     // single-thread build, whose one core is the page's own thread).
@@ -349,11 +352,12 @@ int main(int argc, char** argv)
     int height = 0;
     emscripten_get_canvas_element_size(canvasTarget, &width, &height);
     const std::size_t pageBytes = ArrayBytes(static_cast<std::int64_t>(width) * height, 4);
-    webShell.pagePixels = pageBytes == SIZE_MAX ? nullptr : static_cast<std::uint8_t*>(std::malloc(pageBytes + 4));
-    if (webShell.pagePixels == nullptr || !SetUpDisplay(width, height)) {
+    webShell.pagePixels = static_cast<std::uint8_t*>(TryAllocate(pageBytes == SIZE_MAX ? SIZE_MAX : pageBytes + 4));
+    const StartUpResult started = webShell.pagePixels == nullptr ? noFrameBuffers : StartUp(width, height, {});
+    if (started != startedUp) {
         char message[128];
-        std::snprintf(message, sizeof message, "not enough memory for the frame buffers of a %dx%d screen", width,
-                      height);
+        std::snprintf(message, sizeof message, "not enough memory %s of a %dx%d screen",
+                      started == noFrameBuffers ? "for the frame buffers" : "to draw frames", width, height);
         PageFail(message);
         return 1;
     }
@@ -379,17 +383,6 @@ int main(int argc, char** argv)
         emscripten_set_touchcancel_callback(button.target, code, true, OnKeyButton);
     }
     havePointer = PageLastPointer(&pointerX, &pointerY) != 0;
-
-    PlatformCentreCursor();
-    appActive = 1;
-    PlatformShowCursor(false);
-    BuildScene();
-    // The workers and every block the frames need, made now: the page's main thread cannot
-    // wait for a worker that a frame would start.
-    if (!PrepareFrames()) {
-        PageFail("not enough memory to draw frames of this size");
-        return 1;
-    }
 
     // main returns and the page's event loop runs the passes; the runtime stays alive.
     PageShowBuild(RenderThreadsInUse(), RenderLanesInUse());

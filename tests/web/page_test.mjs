@@ -162,6 +162,25 @@ test('a refused pointer lock is said, and the first move after the start already
   await page.close();
 });
 
+// A browser without SIMD refuses any module using the SIMD prefix byte, as the page's probe does.
+function RefuseSimd() {
+  const validate = WebAssembly.validate;
+  WebAssembly.validate = (bytes) => !new Uint8Array(bytes.buffer || bytes).includes(0xfd) && validate(bytes);
+}
+
+test('a browser without SIMD runs the reference-loop build, says so, and draws the headless frame', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 320, height: 200 });
+  await page.evaluateOnNewDocument(RefuseSimd);
+  await page.goto(`http://127.0.0.1:${server.address().port}/isolated/?size=320x200&start`);
+  await lib.WaitForFrames(page, 1);
+  assert.equal(await page.evaluate(() => window.ombrelStats.build), 'nosimd');
+  assert.match(await lib.Line(page), /no SIMD instructions: Ombrel runs its reference loops instead/);
+  assert.match(await StatusLine(page), /^reference-loop build \(no SIMD\) · 1 thread · reference loops · frame /);
+  await SameAsHeadless(page, 320, 200, 'frame\n');
+  await page.close();
+});
+
 // Each browser simulated before the page's own script runs; none may ask for full screen or
 // the pointer lock, even when clicked, or draw a frame.
 const cannotRun = [
@@ -169,11 +188,7 @@ const cannotRun = [
     simulate: () => { delete window.WebAssembly; } },
   { name: 'no SIMD, and no reference-loop build served', mode: 'plain-nosimdbuild', query: '',
     line: /^Ombrel cannot run here: this browser's WebAssembly has no SIMD instructions\.$/,
-    // Such a browser refuses any module using the SIMD prefix byte, as the page's probe does.
-    simulate: () => {
-      const validate = WebAssembly.validate;
-      WebAssembly.validate = (bytes) => !new Uint8Array(bytes.buffer || bytes).includes(0xfd) && validate(bytes);
-    } },
+    simulate: RefuseSimd },
   { name: 'its compile refused', mode: 'plain', query: '?start', line: /^Ombrel cannot start: the browser could not run it/,
     simulate: () => {
       const Refuse = () => Promise.reject(new WebAssembly.CompileError('refused'));
