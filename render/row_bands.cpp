@@ -71,10 +71,10 @@ bool GrowScratch(int threads, std::int32_t width)
     if (scratches == nullptr)
         return false;
     std::size_t rowFloats = static_cast<std::size_t>(rowWidth) + rowScratchPadding;
-    std::size_t tileFloats = static_cast<std::size_t>(rowGroupSize) * 5 * tileStride;
+    std::size_t groupFloats = rowFloats * rowGroupSize;
     // Counted in 64 bits: on a 32-bit system a wide enough screen would wrap the size.
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(rowFloats) * sizeof(float) + 63) & ~std::uint64_t{63};
-    const std::uint64_t wanted = 2 * rowGroupSize * rowBytes + AlignedBytes(tileFloats) + 63;
+    const std::uint64_t wanted = 4 * rowGroupSize * rowBytes + AlignedBytes(tileFloats) + 63;
     const std::size_t bytes = wanted >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(wanted);
     for (int i = 0; i < count; i++) {
         // One block per thread, its arrays on 64-byte boundaries (malloc promises less).
@@ -87,6 +87,12 @@ bool GrowScratch(int threads, std::int32_t width)
         }
         auto* block = static_cast<unsigned char*>(s.block);
         block += (64 - reinterpret_cast<std::uintptr_t>(block) % 64) % 64;
+        s.groupColour = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, groupFloats));
+        s.groupDepth = TakeFloats(&block, groupFloats);
+        for (std::size_t n = 0; n < groupFloats; n++) {
+            s.groupColour[n] = 0;
+            s.groupDepth[n] = clearDepth;
+        }
         for (int r = 0; r < rowGroupSize; r++) {
             s.colour[r] = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, rowFloats));
             s.depth[r] = TakeFloats(&block, rowFloats);
@@ -191,10 +197,18 @@ void DrawRows(int index, void* context)
             break;
         std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
         int rowCount = last - first;
-        for (int r = 0; r < rowCount; r++)
-            clear(scratch->colour[r], scratch->depth[r], width);
+        clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
+        // A whole group that no glow reaches goes out as it is; the rest are made rows first.
+        bool glows = false;
+        for (std::int32_t h = 0; h < frame->haloCount && !glows; h++)
+            glows = frame->halos[h].y1 >= first && frame->halos[h].y0 < last;
+        if (!glows && rowCount == rowGroupSize && width % 16 == 0) {
+            StreamGroup(scratch, width, first);
+            continue;
+        }
+        UnpackGroup(scratch, width);
         for (std::int32_t h = 0; h < frame->haloCount; h++) {
             const HaloBox& box = frame->halos[h];
             if (box.py >= first && box.py < last)
