@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/display.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "scene/vector.h"
@@ -107,7 +108,6 @@ struct RowScratch {
     float* tile;  // tileFloats, value after value
     const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
     int lanes;  // RenderLanesInUse() for this frame
-    void* block;  // the allocation all of the arrays above lie in
 };
 // The ring texture laid out in 32x32 tiles of 4x4 blocks, one block per cache line, so that
 // a run of pixels walking down a texture column touches as few lines and pages as one walking
@@ -151,9 +151,6 @@ struct AxisLight {
 };
 // False where an edge has more than one component that is not zero, or both lie along one axis.
 bool AxisLightOf(const FaceSetup& setup, AxisLight* axis);
-
-// The depth every pixel starts a frame at, the far limit: strict tests never draw there.
-constexpr float clearDepth = 0.001f;
 
 // The depth the faces, drawn in order over a cleared frame by the reference loop, leave at
 // one pixel: the same running sums, stepped from each span's first column to x.

@@ -1,5 +1,6 @@
 // render/render.h: the frame driver and the few settings the programs set. The frame
 // buffers are core/display.h's; the rasteriser's insides are in render/raster.h.
+// Stands on text/, view/, scene/ and core/; only the programs stand on it.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +11,7 @@ void RenderFrame();
 // RenderFrame's steps in their order, for the benchmark that times each. The drawing steps
 // take what they need of the moved rig from the frame driver, so none relies on another
 // having run first.
-void OpenFrameDcs();
+void OpenFrame();
 void ClearFrameBuffers();
 // eye - cornerTopLeft of the rig as UpdateViewRig left it this frame.
 Vec3 EyeFromCorner();
@@ -41,7 +42,8 @@ int RenderLanesInUse();
 int RenderThreadsInUse();
 // Past this many, waking the threads and handing out the rows costs more than it shares.
 constexpr int maxRenderThreads = 64;
-// Called once at start-up, after the scene is built and the thread count and path are set:
-// makes the worker threads and every block the frames need at this size, so that a frame
-// allocates nothing. False when a block cannot be had; no frame may be drawn then.
+// Called once by the start-up (app/startup.cpp), after the scene is built and the thread
+// count and path are set: makes the worker threads and every block the frames need at this
+// size, so that a frame allocates nothing. False when a block cannot be had; no frame may be
+// drawn then.
 bool PrepareFrames();

@@ -2,8 +2,8 @@
 # Installs what the tests need, then runs every test: the Linux unit tests, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the 64-bit ARM build's tests under
 # qemu-user and its frames against the x86 build's, both Windows builds, the window
-# programs for real under Xvfb and Wine, the browser page in chromium, and a bounded fuzz and
-# soak run.
+# programs for real under Xvfb and Wine, the Debian package installed and purged in a pristine
+# root, the browser page in chromium, and a bounded fuzz and soak run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +34,8 @@ for preset in win64 win32; do
 done
 
 bash scripts/xvfb-tests.sh
+stages=$((stages + 1))
+bash scripts/package-tests.sh "$(dpkg --print-architecture)" build/linux
 stages=$((stages + 1))
 bash scripts/wine-tests.sh
 stages=$((stages + 1))

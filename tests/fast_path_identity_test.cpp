@@ -165,9 +165,7 @@ protected:
         ResetHeadlessPlatform();
         rotateMode = 0;
         rigVelocity = {0, 0, 0};
-        ASSERT_TRUE(SetUpDisplay(width, height));
-        StartHeadlessDisplay();
-        BuildScene();
+        ASSERT_EQ(StartUp(width, height, {}), startedUp);
         headlessTickStep = 16;  // so that the figure has digits over the faces
     }
 };

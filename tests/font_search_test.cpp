@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/session/font_search.h"
+#include "app/startup.h"
 #include "text/text.h"
 
 namespace {

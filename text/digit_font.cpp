@@ -1,5 +1,5 @@
 // text/digit_font.cpp: the digit font, read from "text1.txt" and "text1.bmp" by
-// LoadDigitFont as the last step of BuildScene, and drawn from by DrawNumber.
+// LoadDigitFont, which the start-up (app/startup.cpp) calls, and drawn from by DrawNumber.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

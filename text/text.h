@@ -1,5 +1,6 @@
 // text/text.h: the bitmap digit font read at start-up, number drawing and the frame meter
 // that draws the frames-per-second figure into the top-left corner of every frame.
+// Stands on core/ alone; render/ and the programs stand on it.
 #pragma once
 #include <cstdint>
 
@@ -15,7 +16,7 @@ struct DigitFont {
 
 struct FrameMeter {
     float frameStartTick;  // tick count at the start of this frame's work, as float
-    float smoothedFrameMs;  // reset by BuildScene
+    float smoothedFrameMs;  // cleared by the start-up
 };
 
 extern DigitFont digitFont;
@@ -26,7 +27,7 @@ extern FrameMeter frameMeter;
 // does (false, the Windows programs).
 extern bool unallocatableFontIsAbsent;
 
-// Reads "text1.txt" and "text1.bmp" from the working directory.
+// Reads "text1.txt" and "text1.bmp" from the working directory. Called by the start-up.
 void LoadDigitFont();
 // The same from named files, for tools and tests.
 void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath);

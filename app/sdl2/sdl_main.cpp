@@ -1,5 +1,5 @@
 // app/sdl2/sdl_main.cpp: the Linux program's entry: its options, one full-screen window (or
-// an ordinary one of a given size), the display set-up, and the main loop that pumps SDL's
+// an ordinary one of a given size), the programs' one start-up, and the main loop that pumps SDL's
 // events into the input rules, one call per event, and renders one frame per active pass.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "core/display.h"
-#include "app/session/arguments.h"
-#include "app/session/dumps.h"
-#include "app/session/font_search.h"
-#include "core/input.h"
-#include "core/platform.h"
 #include "app/sdl2/key_codes.h"
 #include "app/sdl2/options.h"
 #include "app/sdl2/sdl_shell.h"
+#include "app/session/arguments.h"
+#include "app/session/dumps.h"
+#include "app/session/font_search.h"
+#include "app/startup.h"
+#include "core/display.h"
+#include "core/input.h"
+#include "core/platform.h"
 #include "render/render.h"
-#include "scene/scene.h"
 #include "text/text.h"
 
 namespace {
@@ -191,12 +191,8 @@ std::string ExecutableDirectory(const char* argv0)
     return DirectoryOf(std::string(path, static_cast<std::size_t>(length)));
 }
 
-void FindFont(const char* argv0)
+void SayNoFont(const std::vector<std::string>& places)
 {
-    const std::vector<std::string> places = FontPlacesAfterWorkingDirectory(ExecutableDirectory(argv0),
-                                                                            installedFontDirectory);
-    if (LoadDigitFontFromPlaces(places))
-        return;
     char cwd[PATH_MAX];
     const std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
     std::fprintf(stderr, "ombrel: no usable font (text1.txt and text1.bmp) in %s; the frame-rate figure is off\n",
@@ -328,11 +324,6 @@ int main(int argc, char** argv)
     int height = 0;
     if (SDL_GetRendererOutputSize(sdlShell.renderer, &width, &height) != 0)
         return Fail(failureStatus, "cannot read the screen size");
-    if (!SetUpDisplay(width, height)) {
-        std::fprintf(stderr, "ombrel: not enough memory for the frame buffers of a %dx%d screen\n", width, height);
-        SDL_Quit();
-        return failureStatus;
-    }
     // XRGB8888 is the colour buffer's own 0x00RRGGBB word, so the present converts nothing.
     sdlShell.texture =
         SDL_CreateTexture(sdlShell.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -349,12 +340,17 @@ int main(int argc, char** argv)
 
     RecordScreenSize(width, height);
 
-    PlatformCentreCursor();
-    appActive = 1;
-    PlatformShowCursor(false);
-
-    BuildScene();
-    FindFont(argc > 0 ? argv[0] : nullptr);
+    const std::vector<std::string> fontPlaces =
+        FontPlacesAfterWorkingDirectory(ExecutableDirectory(argc > 0 ? argv[0] : nullptr), installedFontDirectory);
+    const StartUpResult started = StartUp(width, height, fontPlaces);
+    if (started != startedUp) {
+        std::fprintf(stderr, "ombrel: not enough memory %s of a %dx%d screen\n",
+                     started == noFrameBuffers ? "for the frame buffers" : "to draw frames", width, height);
+        SDL_Quit();
+        return failureStatus;
+    }
+    if (!FontLoaded())
+        SayNoFont(fontPlaces);
 
     bool mouseHeld = false;
     bool quitTaken = false;

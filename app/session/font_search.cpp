@@ -1,9 +1,7 @@
-// app/session/font_search.cpp: the digit font looked for beside the executable and then where
-// the package installs it when the working directory has none, so a program started from
-// elsewhere, or from the PATH, still draws its figure.
+// app/session/font_search.cpp: the places the digit font is looked for after the working
+// directory, beside the executable and then where the package installs it, so a program
+// started from elsewhere, or from the PATH, still draws its figure.
 #include "app/session/font_search.h"
-
-#include "text/text.h"
 
 #ifdef OMBREL_INSTALLED_FONT_DIR
 const char* const installedFontDirectory = OMBREL_INSTALLED_FONT_DIR;
@@ -25,16 +23,6 @@ std::vector<std::string> FontPlacesAfterWorkingDirectory(const std::string& besi
         if (!place.empty() && (places.empty() || places.back() != place))
             places.push_back(place);
     return places;
-}
-
-bool LoadDigitFontFromPlaces(const std::vector<std::string>& places)
-{
-    for (const std::string& directory : places) {
-        if (digitFont.glyphStrip != nullptr)
-            break;
-        LoadDigitFontFrom((directory + "text1.txt").c_str(), (directory + "text1.bmp").c_str());
-    }
-    return digitFont.glyphStrip != nullptr;
 }
 
 std::string DescribeFontPlaces(const std::string& workingDirectory, const std::vector<std::string>& places)
