@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh web     what building the browser page needs (Debian's emscripten)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
 #                                   chromium, node and npm, debootstrap and the tools the tests use
+#                                   (git clones the commit into the pristine roots)
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -15,7 +16,7 @@ test=("${build[@]}" "${web[@]}" chromium libgtest-dev libbenchmark-dev libx11-de
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
-      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static)
+      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static git)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
