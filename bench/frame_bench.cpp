@@ -10,6 +10,8 @@
 
 #include "core/display.h"
 #include "app/headless/headless.h"
+#include "app/session/arguments.h"
+#include "app/startup.h"
 #include "core/input.h"
 #include "core/platform.h"
 #include "render/render.h"
@@ -21,11 +23,13 @@ namespace {
 
 const char usage[] =
     "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain] [--sse2]\n"
-    "                    [--png PREFIX]\n"
+    "                    [--lanes 4|8|16] [--png PREFIX]\n"
     "Times the frame steps at each size and pose (default 1920x1080 and 3840x2160, every pose)\n"
-    "and prints the median milliseconds per frame. --threads 0 or none: every core. --plain: the\n"
+    "and prints the median milliseconds per frame. --threads N: 1 to 1024, every core without it.\n"
+    "An option's value follows it or an '=' (--size=800x600). --plain: the\n"
     "reference loops the faster paths are checked against. --png: the last frame of each run\n"
-    "goes to PREFIX-POSE-WxH.png. --sse2: four SIMD lanes even where the processor has eight.\n"
+    "goes to PREFIX-POSE-WxH.png. --lanes: that many SIMD lanes (SSE2, AVX2, AVX-512) instead of\n"
+    "the processor's default, refused where it cannot run them; --sse2 is --lanes 4.\n"
     "poses: start, off-centre, outside, wall\n";
 
 // Where the rig is moved from its start place, how it is turned, and where the light goes.
@@ -58,19 +62,11 @@ struct Size {
     std::exit(2);
 }
 
-bool ParseCount(const char* text, long low, long high, long* value)
-{
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < low || v > high)
-        return false;
-    *value = v;
-    return true;
-}
-
-// A fresh scene, then the rig moved rigidly and turned as the mouse would turn it.
+// A fresh scene and frame meter, then the rig moved rigidly and turned as the mouse would
+// turn it.
 void PlacePose(const Pose& pose)
 {
+    frameMeter.smoothedFrameMs = 0;
     BuildScene();
     rigVelocity = {0, 0, 0};
     const ViewRig& rig = scene.rigPool.records[0];
@@ -107,7 +103,7 @@ void TimeSteps(StepTimes* times)
     ApplyLightKeys();
     MarkFrameStart();
     Clock::time_point start = Clock::now();
-    OpenFrameDcs();
+    OpenFrame();
     UpdateViewRig();
     const Vec3 eyeFromCorner = EyeFromCorner();
     Clock::time_point moved = Clock::now();
@@ -140,48 +136,55 @@ void TimeSteps(StepTimes* times)
 
 int main(int argc, char** argv)
 {
-    long threads = 0;
-    long frames = 60;
+    std::int64_t threads = 0;  // every core
+    std::int64_t frames = 60;
     bool plain = false;
     const char* pngPrefix = nullptr;
     std::vector<Size> sizes;
     std::vector<const Pose*> chosen;
+    static const char* const valued[] = {"--threads", "--frames", "--size", "--pose", "--png", "--lanes", nullptr};
     for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        bool takesValue = arg == "--threads" || arg == "--frames" || arg == "--size" || arg == "--pose" || arg == "--png";
-        if (takesValue && i + 1 >= argc)
-            Refuse(arg + " needs a value");
+        CommandOption option;
+        if (!NextOption(argc, argv, &i, valued, &option))
+            Refuse("option '" + option.name + "' needs a value");
+        const std::string& arg = option.name;
+        const char* value = option.value;
+        if (!option.takesValue && value != nullptr && (arg == "--help" || arg == "--sse2" || arg == "--plain"))
+            Refuse("option '" + arg + "' takes no value");
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return 0;
         } else if (arg == "--threads") {
-            if (!ParseCount(argv[++i], 0, 1024, &threads))
-                Refuse(std::string("bad thread count '") + argv[i] + "'");
+            if (!ParseCount(value, 1024, &threads))
+                Refuse(std::string("bad thread count '") + value + "' (want 1 to 1024)");
         } else if (arg == "--frames") {
-            if (!ParseCount(argv[++i], 1, 100000, &frames))
-                Refuse(std::string("bad frame count '") + argv[i] + "'");
+            if (!ParseCount(value, 100000, &frames))
+                Refuse(std::string("bad frame count '") + value + "' (want 1 to 100000)");
         } else if (arg == "--size") {
-            long w, h;
-            std::string text = argv[++i];
-            std::size_t x = text.find('x');
-            if (x == std::string::npos || !ParseCount(text.substr(0, x).c_str(), 1, 16384, &w)
-                || !ParseCount(text.substr(x + 1).c_str(), 1, 16384, &h))
-                Refuse("bad size '" + text + "'");
-            sizes.push_back({static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
+            Size size;
+            if (!ParseSize(value, 16384, &size.width, &size.height))
+                Refuse(std::string("bad size '") + value + "' (want WxH, each 1 to 16384)");
+            sizes.push_back(size);
         } else if (arg == "--pose") {
             const Pose* found = nullptr;
             for (const Pose& pose : poses) {
-                if (std::strcmp(pose.name, argv[i + 1]) == 0)
+                if (std::strcmp(pose.name, value) == 0)
                     found = &pose;
             }
             if (found == nullptr)
-                Refuse(std::string("unknown pose '") + argv[i + 1] + "'");
+                Refuse(std::string("unknown pose '") + value + "'");
             chosen.push_back(found);
-            i++;
         } else if (arg == "--png") {
-            pngPrefix = argv[++i];
+            pngPrefix = value;
         } else if (arg == "--sse2") {
             renderVectorLanes = 4;
+        } else if (arg == "--lanes") {
+            const std::string text = value;
+            if (text != "4" && text != "8" && text != "16")
+                Refuse("bad lane count '" + text + "'");
+            renderVectorLanes = std::atoi(text.c_str());
+            if (RenderLanesInUse() != renderVectorLanes)
+                Refuse("this processor cannot run " + text + " lanes");
         } else if (arg == "--plain") {
             plain = true;
         } else {
@@ -198,21 +201,24 @@ int main(int argc, char** argv)
     renderThreadCount = static_cast<int>(threads);
     renderPlainPath = plain;
     int warmUp = frames < 5 ? 1 : 5;
-    if (plain)
-        std::printf("ombrel-bench: plain path (one thread, reference loops)");
-    else
-        std::printf("ombrel-bench: %d thread(s) of %d cores, %d SIMD lanes", RenderThreadsInUse(),
-                    PlatformCoreCount(), RenderLanesInUse());
-    std::printf(", %ld frames after %d warm-up, median ms per frame\n", frames, warmUp);
-    std::printf("%-10s %-10s %8s %8s %8s %8s %8s %8s\n", "size", "pose", "work", "frame", "clear",
-                plain ? "faces" : "bands", "halos", "figure");
-
     for (const Size& size : sizes) {
-        appActive = 0;
-        if (!SetUpDisplay(size.width, size.height))
-            Refuse("cannot allocate frame buffers");
         ResetHeadlessPlatform();
-        StartHeadlessDisplay();
+        switch (StartUp(size.width, size.height, {})) {
+        case noFrameBuffers: Refuse("cannot allocate frame buffers");
+        case noFrameMemory: Refuse("cannot allocate the frames' working memory");
+        case startedUp: break;
+        }
+        // After the first start-up, whose screen height bounds the threads a frame can use.
+        if (&size == &sizes.front()) {
+            if (plain)
+                std::printf("ombrel-bench: plain path (one thread, reference loops)");
+            else
+                std::printf("ombrel-bench: %d thread(s) of %d cores, %d SIMD lanes", RenderThreadsInUse(),
+                            PlatformCoreCount(), RenderLanesInUse());
+            std::printf(", %ld frames after %d warm-up, median ms per frame\n", static_cast<long>(frames), warmUp);
+            std::printf("%-10s %-10s %8s %8s %8s %8s %8s %8s\n", "size", "pose", "work", "frame", "clear",
+                        plain ? "faces" : "bands", "halos", "figure");
+        }
         // A steady 16 ms of virtual work per frame, so the figure has digits to draw.
         headlessTickStep = 16;
         for (const Pose* pose : chosen) {

@@ -1,5 +1,5 @@
 // core/display.cpp: the display variables and the frame buffers sized to the screen, their one
-// owner. Each platform's start-up calls SetUpDisplay once with the screen size it took.
+// owner. The start-up (app/startup.cpp) calls SetUpDisplay once with the screen size its program took.
 #include <cstdlib>
 
 #include "core/display.h"
@@ -32,8 +32,8 @@ bool SetUpDisplay(std::int32_t width, std::int32_t height)
         return false;
     // A zero-pixel screen still gets valid pointers.
     std::size_t request = bytes == 0 ? 4 : bytes;
-    auto* colour = static_cast<std::uint32_t*>(std::malloc(request));
-    auto* depth = static_cast<float*>(std::malloc(request));
+    auto* colour = static_cast<std::uint32_t*>(TryAllocate(request));
+    auto* depth = static_cast<float*>(TryAllocate(request));
     if (colour == nullptr || depth == nullptr) {
         std::free(colour);
         std::free(depth);
@@ -43,7 +43,7 @@ bool SetUpDisplay(std::int32_t width, std::int32_t height)
     // before the first frame (a dump of "frame 0", a present) reads no leftover memory.
     for (std::int32_t i = 0; i < pixelCount; i++) {
         colour[i] = 0;
-        depth[i] = 0.001f;
+        depth[i] = clearDepth;
     }
     frameBuffers.colourBuffer = colour;
     frameBuffers.depthBuffer = depth;

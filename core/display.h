@@ -1,6 +1,7 @@
 // core/display.h: the screen's size and the frame buffers sized to it. Set once at start-up
 // by SetUpDisplay, never resized; written by each frame's drawing steps, read by the
 // present and the dumps.
+// On the ground floor, core/, which every other folder stands on.
 #pragma once
 #include <cstdint>
 
@@ -10,13 +11,16 @@ extern std::int32_t centreX;  // screenWidth / 2, truncated
 extern std::int32_t centreY;
 extern std::int32_t pixelCount;  // screenWidth * screenHeight
 
+// The depth every pixel starts a frame at, the far limit: strict tests never draw there.
+constexpr float clearDepth = 0.001f;
+
 struct FrameBuffers {
     std::uint32_t* colourBuffer;  // 0x00RRGGBB, row-major, row 0 at the top
-    float* depthBuffer;  // reciprocal ray parameter, larger is nearer, cleared to 0.001
+    float* depthBuffer;  // reciprocal ray parameter, larger is nearer, cleared to clearDepth
 };
 extern FrameBuffers frameBuffers;
 
 // Takes the screen size, sets the centre and pixel count and allocates both frame buffers,
-// holding what a clear leaves (colour 0, depth 0.001). False, with nothing allocated, when a
+// holding what a clear leaves (colour 0, depth clearDepth). False, with nothing allocated, when a
 // buffer cannot be had.
 bool SetUpDisplay(std::int32_t width, std::int32_t height);

@@ -6,7 +6,9 @@
 #include "text/text.h"
 #include "view/view.h"
 
-void OpenFrameDcs() { PlatformOpenFrame(); }
+// What the present draws with, taken early and held through the drawing steps, inside the
+// frame meter's interval; on Win32 the frame's device contexts.
+void OpenFrame() { PlatformOpenFrame(); }
 
 void ClearFrameBuffers()
 {
@@ -27,7 +29,7 @@ void RenderFrame()
 {
     ApplyLightKeys();
     MarkFrameStart();  // the measured work starts after the light keys
-    OpenFrameDcs();
+    OpenFrame();
     UpdateViewRig();
     const Vec3 eyeFromCorner = EyeFromCorner();
     if (renderPlainPath || RenderLanesInUse() == 0) {

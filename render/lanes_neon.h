@@ -16,6 +16,8 @@ struct NeonLanes {
     static constexpr int width = 4;
     using F = float32x4_t;
     using I = uint32x4_t;
+    using M = I;
+    using RowLanes = NeonLanes;
     static F Splat(float f) { return vdupq_n_f32(f); }
     static I SplatInt(std::int32_t i) { return vdupq_n_u32(static_cast<std::uint32_t>(i)); }
     static F Load(const float* p) { return vld1q_f32(p); }

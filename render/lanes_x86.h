@@ -1,12 +1,17 @@
 // render/lanes_x86.h: the lane-ops types the x86 row bands shade with, four lanes of SSE2
 // (every x86 build, and WebAssembly, whose compiler gives the SSE2 intrinsics their x86
-// results) and eight of AVX2 (x86 only, chosen at run time). render/span_lanes.h is written
-// against this set alone; a type for another processor gives the same ops, each with the
-// very result described here in every lane, and the frames keep their bits.
+// results), eight of AVX2 and sixteen of AVX-512 (x86 only, each chosen at run time).
+// render/span_lanes.h is written against this set alone; a type for another processor gives
+// the same ops, each with the very result described here in every lane, and the frames keep
+// their bits.
 //
-//   width                      lanes per vector; rowGroupSize and tileColumns are multiples
-//   F, I                       float lanes; 32-bit integer lanes, also masks (each lane all
-//                              ones or all zeros)
+//   width                      lanes per vector; tileColumns is a multiple
+//   F, I                       float lanes; 32-bit integer lanes
+//   M                          a mask, each lane set or clear: I itself (each lane all ones
+//                              or all zeros) but for AVX-512, whose masks are a bit a lane;
+//                              And, Or, AndNot, Select, Bits and Gather take it
+//   RowLanes                   the type a group's rows are stepped with, one row per lane;
+//                              rowGroupSize is a multiple of its width
 //   Splat(f), SplatInt(i)      every lane f, every lane i
 //   Load(p), Store(p, a)       width floats from or to p, any alignment
 //   LoadWords(p), StoreWords   the same for 32-bit words
@@ -21,7 +26,7 @@
 //   ToFloat(i)                 int32 to float, rounded to nearest
 //   Greater(a, b)              mask of a > b; false where either is not a number
 //   Equal(i, j)                mask of i == j
-//   And, Or, AndNot(i, j)      bitwise; AndNot is ~i & j
+//   And, Or, AndNot(i, j)      bitwise, on I and on M; AndNot is ~i & j
 //   ShiftLeft<n>, ShiftRight<n> by n bits, zeros shifted in
 //   Select(mask, yes, no)      yes where mask is set, else no
 //   AsInt(a), AsFloat(i)       the same bits seen as the other type
@@ -29,7 +34,7 @@
 //   FirstLanes(n)              mask of lanes 0 .. n - 1, for 0 <= n <= width
 //   Gather(base, index, mask)  base[index] in the lanes of mask; other lanes are never used,
 //                              and their index is inside the array too
-//   Transpose(c[width])        c[i] lane j becomes c[j] lane i
+//   Transpose(c[width])        c[i] lane j becomes c[j] lane i; needed of a RowLanes type only
 #pragma once
 #include <emmintrin.h>
 
@@ -38,7 +43,17 @@
 #include "render/raster.h"
 
 #if OMBREL_X86
+// GCC 12 warns of the undefined vector its own AVX-512 intrinsics start from (its header's
+// __Y = __Y) wherever one is inlined; the warning is about that header, not about a caller.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 // -1 for lanes below a count and 0 above, read from the middle: 8 - n gives n set lanes.
@@ -48,6 +63,8 @@ struct Sse2Lanes {
     static constexpr int width = 4;
     using F = __m128;
     using I = __m128i;
+    using M = I;
+    using RowLanes = Sse2Lanes;
     static F Splat(float f) { return _mm_set1_ps(f); }
     static I SplatInt(std::int32_t i) { return _mm_set1_epi32(i); }
     static F Load(const float* p) { return _mm_loadu_ps(p); }
@@ -100,6 +117,8 @@ struct Avx2Lanes {
     static constexpr int width = 8;
     using F = __m256;
     using I = __m256i;
+    using M = I;
+    using RowLanes = Avx2Lanes;
     OMBREL_AVX2 static F Splat(float f) { return _mm256_set1_ps(f); }
     OMBREL_AVX2 static I SplatInt(std::int32_t i) { return _mm256_set1_epi32(i); }
     OMBREL_AVX2 static F Load(const float* p) { return _mm256_loadu_ps(p); }
@@ -184,5 +203,58 @@ struct Avx2Lanes {
         c[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
     }
 #endif
+};
+
+// Sixteen lanes. Masks live in the mask registers, so a compare needs no vector of ones and
+// zeros and the last vector of a span is cut by a mask of its own length. The group's rows
+// are still stepped eight at a time, with the AVX2 type compiled for this target: the row
+// groups are eight rows high.
+struct Avx512Lanes {
+    static constexpr int width = 16;
+    using F = __m512;
+    using I = __m512i;
+    using M = __mmask16;
+    using RowLanes = Avx2Lanes;
+    OMBREL_AVX512 static F Splat(float f) { return _mm512_set1_ps(f); }
+    OMBREL_AVX512 static I SplatInt(std::int32_t i) { return _mm512_set1_epi32(i); }
+    OMBREL_AVX512 static F Load(const float* p) { return _mm512_loadu_ps(p); }
+    OMBREL_AVX512 static void Store(float* p, F a) { _mm512_storeu_ps(p, a); }
+    OMBREL_AVX512 static I LoadWords(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+    OMBREL_AVX512 static void StoreWords(std::uint32_t* p, I i) { _mm512_storeu_si512(p, i); }
+    OMBREL_AVX512 static void StreamWords(std::uint32_t* p, I i)
+    {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(p), i);
+    }
+    OMBREL_AVX512 static void Fence() { _mm_sfence(); }
+    OMBREL_AVX512 static F Add(F a, F b) { return _mm512_add_ps(a, b); }
+    OMBREL_AVX512 static F Sub(F a, F b) { return _mm512_sub_ps(a, b); }
+    OMBREL_AVX512 static F Mul(F a, F b) { return _mm512_mul_ps(a, b); }
+    OMBREL_AVX512 static F Div(F a, F b) { return _mm512_div_ps(a, b); }
+    // VMAXPS and VMINPS keep MAXPS's and MINPS's rule: the second operand unless the first is
+    // strictly beyond it.
+    OMBREL_AVX512 static F Max(F a, F b) { return _mm512_max_ps(a, b); }
+    OMBREL_AVX512 static F Min(F a, F b) { return _mm512_min_ps(a, b); }
+    OMBREL_AVX512 static I Truncate(F a) { return _mm512_cvttps_epi32(a); }
+    OMBREL_AVX512 static F ToFloat(I i) { return _mm512_cvtepi32_ps(i); }
+    OMBREL_AVX512 static I AddInt(I i, I j) { return _mm512_add_epi32(i, j); }
+    OMBREL_AVX512 static M Greater(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
+    OMBREL_AVX512 static M Equal(I i, I j) { return _mm512_cmpeq_epi32_mask(i, j); }
+    OMBREL_AVX512 static I And(I i, I j) { return _mm512_and_si512(i, j); }
+    OMBREL_AVX512 static I Or(I i, I j) { return _mm512_or_si512(i, j); }
+    OMBREL_AVX512 static I AndNot(I i, I j) { return _mm512_andnot_si512(i, j); }
+    OMBREL_AVX512 static M And(M i, M j) { return static_cast<M>(i & j); }
+    OMBREL_AVX512 static M Or(M i, M j) { return static_cast<M>(i | j); }
+    OMBREL_AVX512 static M AndNot(M i, M j) { return static_cast<M>(~i & j); }
+    template <int n> OMBREL_AVX512 static I ShiftLeft(I i) { return _mm512_slli_epi32(i, n); }
+    template <int n> OMBREL_AVX512 static I ShiftRight(I i) { return _mm512_srli_epi32(i, n); }
+    OMBREL_AVX512 static I Select(M mask, I yes, I no) { return _mm512_mask_blend_epi32(mask, no, yes); }
+    OMBREL_AVX512 static I AsInt(F a) { return _mm512_castps_si512(a); }
+    OMBREL_AVX512 static F AsFloat(I i) { return _mm512_castsi512_ps(i); }
+    OMBREL_AVX512 static int Bits(M mask) { return mask; }
+    OMBREL_AVX512 static M FirstLanes(int n) { return static_cast<M>((1u << n) - 1); }
+    OMBREL_AVX512 static I Gather(const std::uint32_t* base, I index, M mask)
+    {
+        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, base, 4);
+    }
 };
 #endif

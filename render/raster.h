@@ -3,12 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "core/display.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "scene/vector.h"
 
-// The row bands' shading runs in SIMD lanes on x86 (SSE2 in every x86 build, AVX2 where the
-// processor has it), in WebAssembly built with 128-bit SIMD, whose compiler turns the SSE2
+// The row bands' shading runs in SIMD lanes on x86 (SSE2 in every x86 build, AVX2 or AVX-512
+// where the processor has it), in WebAssembly built with 128-bit SIMD, whose compiler turns the SSE2
 // intrinsics into its own vector instructions with their x86 results (the four-lane type
 // only: there is no AVX2 to detect), and on 64-bit ARM (NEON, which every such processor
 // has). A build for any other processor compiles none of the vector code: RenderLanesInUse()
@@ -21,6 +22,9 @@
 // Functions holding eight-lane code: compiled for AVX2 alone, chosen at run time, and never
 // with FMA, so that every product is rounded before its sum as in the reference loop.
 #define OMBREL_AVX2 __attribute__((target("avx2")))
+// Sixteen-lane code. The compiler's AVX-512 brings FMA with it and no target can take it away:
+// the build's -ffp-contract=off alone keeps every product rounded before its sum there.
+#define OMBREL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl")))
 #elif defined(__wasm_simd128__) && defined(__SSE2__)
 #define OMBREL_X86 0
 #define OMBREL_SSE2 1
@@ -79,7 +83,7 @@ void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
 // stepped together, one row per SIMD lane, a tile of columns at a time.
 constexpr int rowGroupSize = 8;
 constexpr int tileColumns = 64;
-constexpr int rowScratchPadding = 8;  // a whole vector may be read or rewritten past a row's end
+constexpr int rowScratchPadding = 16;  // a whole vector may be read or rewritten past a row's end
 constexpr int tileStride = tileColumns + rowScratchPadding;
 
 // One thread's room for the row group it is drawing: each row's colour and depth from column
@@ -90,7 +94,6 @@ struct RowScratch {
     float* tile;  // rowGroupSize * 5 arrays of tileStride floats
     const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
     int lanes;  // RenderLanesInUse() for this frame
-    void* block;  // the allocation all of the arrays above lie in
 };
 // The ring texture laid out in 32x32 tiles of 4x4 blocks, one block per cache line, so that
 // a run of pixels walking down a texture column touches as few lines and pages as one walking
@@ -139,9 +142,6 @@ inline TileRow TileRowOf(const float* tile, int row)
     return {base, base + tileStride, base + 2 * tileStride, base + 3 * tileStride, base + 4 * tileStride};
 }
 
-// The depth every pixel starts a frame at, the far limit: strict tests never draw there.
-constexpr float clearDepth = 0.001f;
-
 // The depth the faces, drawn in order over a cleared frame by the reference loop, leave at
 // one pixel: the same running sums, stepped from each span's first column to x.
 float FaceDepthAt(const FaceSetup* setups, std::int32_t faceCount, std::int32_t x, std::int32_t y);
@@ -165,17 +165,21 @@ std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std:
 void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 // BlendHaloPixel from column box.x0 of a row whose (yf - y) squared is dy2, four or eight
 // columns at a time while a whole vector fits; the first column they leave. Only in builds
-// with those lanes (the eight with AVX2 only, and only where the processor has it).
+// with those lanes (the eight with AVX2 only, the sixteen with AVX-512 only, and each only
+// where the processor has it).
 std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour);
 std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour);
-// A scratch row (padded, on a 64-byte boundary) as a clear leaves it, four or eight words at
-// a time; the eight only where BlendHaloColumns8 is.
+std::int32_t BlendHaloColumns16(const HaloBox& box, float dy2, std::uint32_t* colour);
+// A scratch row (padded, on a 64-byte boundary) as a clear leaves it, four, eight or sixteen
+// words at a time; the wider only where BlendHaloColumns8 and 16 are.
 void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width);
 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width);
+void ClearRow16(std::uint32_t* colour, float* depth, std::int32_t width);
 // width words from a scratch row to a row of the frame buffers, with streaming stores where
 // the processor has them; FinishStreams makes them visible before the job reports done.
 void StreamRow4(void* to, const void* from, std::int32_t width);
 void StreamRow8(void* to, const void* from, std::int32_t width);
+void StreamRow16(void* to, const void* from, std::int32_t width);
 void FinishStreams();
 using HaloRun = void (*)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 // The whole of row y of the box, the same bits: run blends only the columns whose word is

@@ -1,5 +1,6 @@
 // render/render.h: the frame driver and the few settings the programs set. The frame
 // buffers are core/display.h's; the rasteriser's insides are in render/raster.h.
+// Stands on text/, view/, scene/ and core/; only the programs stand on it.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +11,7 @@ void RenderFrame();
 // RenderFrame's steps in their order, for the benchmark that times each. The drawing steps
 // take what they need of the moved rig from the frame driver, so none relies on another
 // having run first.
-void OpenFrameDcs();
+void OpenFrame();
 void ClearFrameBuffers();
 // eye - cornerTopLeft of the rig as UpdateViewRig left it this frame.
 Vec3 EyeFromCorner();
@@ -30,15 +31,19 @@ void PresentFrame();
 // against.
 extern int renderThreadCount;
 extern bool renderPlainPath;
-// Set once at start-up: 4 keeps the SIMD work to SSE2; 0 takes the widest this processor runs.
+// Set once at start-up: 4, 8 or 16 keeps the SIMD work to at most that many lanes (SSE2,
+// AVX2, AVX-512), as wide as this processor runs up to it; 0 takes the processor's default:
+// the widest, but eight where its sixteen lanes lower the clock.
 extern int renderVectorLanes;
-int RenderLanesInUse();  // 4 or 8; 0 where the build has no SIMD shading and takes the plain path
+// 4, 8 or 16; 0 where the build has no SIMD shading and takes the plain path.
+int RenderLanesInUse();
 // The threads a frame uses: renderThreadCount resolved against the machine, and never more
 // than there are row groups to hand out or than maxRenderThreads.
 int RenderThreadsInUse();
 // Past this many, waking the threads and handing out the rows costs more than it shares.
 constexpr int maxRenderThreads = 64;
-// Called once at start-up, after the scene is built and the thread count and path are set:
-// makes the worker threads and every block the frames need at this size, so that a frame
-// allocates nothing. False when a block cannot be had; no frame may be drawn then.
+// Called once by the start-up (app/startup.cpp), after the scene is built and the thread
+// count and path are set: makes the worker threads and every block the frames need at this
+// size, so that a frame allocates nothing. False when a block cannot be had; no frame may be
+// drawn then.
 bool PrepareFrames();

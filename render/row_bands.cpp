@@ -38,6 +38,7 @@ std::int32_t haloCapacity = 0;
 RowScratch* scratches = nullptr;
 int scratchCount = 0;
 std::int32_t scratchWidth = 0;
+void* scratchBlock = nullptr;  // every thread's scratch, in one allocation
 
 // 64-byte steps keep every array on cache lines of its own.
 std::size_t AlignedBytes(std::size_t floats) { return (floats * sizeof(float) + 63) & ~static_cast<std::size_t>(63); }
@@ -51,15 +52,31 @@ float* TakeFloats(unsigned char** block, std::size_t floats)
 
 void DropScratch()
 {
-    for (int i = 0; i < scratchCount; i++)
-        std::free(scratches[i].block);
+    std::free(scratchBlock);
     std::free(scratches);
+    scratchBlock = nullptr;
     scratches = nullptr;
     scratchCount = 0;
     scratchWidth = 0;
 }
 
-// False, with no scratch at all, when a block cannot be had.
+// Each thread's scratch has this many bytes on either side that no thread writes during a
+// frame. The depth test and the shading visit a group's rows one after another at the same
+// columns, a fixed stride apart, and the processor's prefetcher, following that stride, runs
+// on past the last row: into the next thread's rows where the two lie side by side, whose
+// lines then sit in two cores' caches, so every store the owner makes to them has to take
+// them back first. On a 15-core AMD EPYC (Zen 3) virtual machine a thread's clear took two to
+// five times as long with another thread's scratch just below its own, and as long as alone
+// with 256 KB or more between them; the margin is twice that, and never less than sixteen
+// strides, since the reach grows with the stride. The margins are never touched, so the
+// system need not back them with memory.
+std::uint64_t ScratchMargin(std::uint64_t rowBytes)
+{
+    const std::uint64_t strides = 16 * 2 * rowBytes;
+    return strides > (std::uint64_t{512} << 10) ? strides : std::uint64_t{512} << 10;
+}
+
+// False, with no scratch at all, when the block cannot be had.
 bool GrowScratch(int threads, std::int32_t width)
 {
     if (threads <= scratchCount && width <= scratchWidth)
@@ -72,21 +89,25 @@ bool GrowScratch(int threads, std::int32_t width)
         return false;
     std::size_t rowFloats = static_cast<std::size_t>(rowWidth) + rowScratchPadding;
     std::size_t tileFloats = static_cast<std::size_t>(rowGroupSize) * 5 * tileStride;
-    // Counted in 64 bits: on a 32-bit system a wide enough screen would wrap the size.
+    // Counted in 64 bits: on a 32-bit system a wide enough screen would wrap the size (a width
+    // below 2^31 keeps a part below 2^40 bytes, so the product cannot wrap). Each thread's part
+    // starts on a page of its own, after a margin.
+    constexpr std::uint64_t page = 4096;
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(rowFloats) * sizeof(float) + 63) & ~std::uint64_t{63};
-    const std::uint64_t wanted = 2 * rowGroupSize * rowBytes + AlignedBytes(tileFloats) + 63;
-    const std::size_t bytes = wanted >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(wanted);
+    const std::uint64_t used = 2 * rowGroupSize * rowBytes + AlignedBytes(tileFloats);
+    const std::uint64_t margin = ScratchMargin(rowBytes);
+    const std::uint64_t part = (margin + used + page - 1) / page * page;
+    const std::uint64_t wanted = static_cast<std::uint64_t>(count) * part + margin + page;
+    scratchBlock = wanted < SIZE_MAX ? TryAllocate(static_cast<std::size_t>(wanted)) : nullptr;
+    if (scratchBlock == nullptr) {
+        DropScratch();
+        return false;
+    }
+    auto* start = static_cast<unsigned char*>(scratchBlock);
+    start += (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
     for (int i = 0; i < count; i++) {
-        // One block per thread, its arrays on 64-byte boundaries (malloc promises less).
         RowScratch& s = scratches[i];
-        s.block = TryAllocate(bytes);
-        if (s.block == nullptr) {
-            scratchCount = i;
-            DropScratch();
-            return false;
-        }
-        auto* block = static_cast<unsigned char*>(s.block);
-        block += (64 - reinterpret_cast<std::uintptr_t>(block) % 64) % 64;
+        auto* block = start + static_cast<std::size_t>(i * part + margin);
         for (int r = 0; r < rowGroupSize; r++) {
             s.colour[r] = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, rowFloats));
             s.depth[r] = TakeFloats(&block, rowFloats);
@@ -136,18 +157,20 @@ bool MakeTiledTexels()
 void NoJob(int, void*) {}
 
 #if OMBREL_X86
-// Eight pixels at a time; BlendHaloRun takes the last few.
-void BlendHaloRun8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+// A whole vector of pixels at a time, eight or sixteen; BlendHaloRun takes the last few.
+template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
+void BlendHaloRunLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
     float dy = box.yf - static_cast<float>(y);
     HaloBox rest = box;
-    rest.x0 = BlendHaloColumns8(box, dy * dy, colour);
+    rest.x0 = columns(box, dy * dy, colour);
     BlendHaloRun(rest, y, colour);
 }
 
-void BlendHaloRow8(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
+void BlendHaloRowLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 {
-    BlendHaloRowWith(box, y, colour, BlendHaloRun8);
+    BlendHaloRowWith(box, y, colour, BlendHaloRunLanes<columns>);
 }
 #endif
 
@@ -176,7 +199,11 @@ void DrawRows(int index, void* context)
     if (scratch->lanes == 8) {
         clear = ClearRow8;
         stream = StreamRow8;
-        blend = BlendHaloRow8;
+        blend = BlendHaloRowLanes<BlendHaloColumns8>;
+    } else if (scratch->lanes == 16) {
+        clear = ClearRow16;
+        stream = StreamRow16;
+        blend = BlendHaloRowLanes<BlendHaloColumns16>;
     }
 #endif
     for (;;) {
@@ -214,7 +241,7 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
 
-    // Made ahead by PrepareFrames in the programs; grown here only for callers that change
+    // Made ahead by PrepareFrames at start-up; grown here only for callers that change
     // the scene, the size or the threads between frames.
     std::int32_t capacity = scene.facePool.capacity;
     if (!Grow(&setups, &setupCapacity, capacity))

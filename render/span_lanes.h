@@ -1,6 +1,6 @@
 // render/span_lanes.h: the row bands' shading, written once over a lane-ops type L (the set
-// render/lanes_x86.h describes): a group's running values stepped with one row per lane, then
-// the per-pixel work with one column per lane, with the reference loop's float operations in
+// render/lanes_x86.h describes): a group's running values stepped with one row per lane of
+// L's RowLanes, then the per-pixel work with one column per lane of L, with the reference loop's float operations in
 // its order. No include guard: a file that shades includes it once per processor target,
 // inside a namespace of that target, with OMBREL_LANES_TARGET defined as the attribute its
 // lane types need (empty for none).
@@ -107,10 +107,11 @@ OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const AxisLight* axis
 {
     using F = typename L::F;
     using I = typename L::I;
+    using M = typename L::M;
     constexpr int most = tileColumns / L::width;
     F reciprocal[most];
     I fetched[most];
-    I chosen[most];
+    M chosen[most];
     int chosenBits[most];
     const F one = L::Splat(1.0f);
     const float top = static_cast<float>(ringTextureSize - 1);
@@ -120,7 +121,7 @@ OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const AxisLight* axis
         F invDepth = L::Load(values.invDepth + n);
         F stored = L::Load(depth + n);
         // Not a number fails the strict test, as in the reference loop.
-        I nearer = L::Greater(invDepth, stored);
+        M nearer = L::Greater(invDepth, stored);
         if (count - n < L::width)
             nearer = L::And(nearer, L::FirstLanes(count - n));
         chosenBits[k] = 0;
@@ -130,7 +131,7 @@ OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const AxisLight* axis
         I column = ClampTruncate<L>(L::Mul(L::Load(values.uNum + n), r), top);
         I row = ClampTruncate<L>(L::Mul(L::Load(values.vNum + n), r), top);
         I texel = L::Gather(texels, TiledIndex<L>(row, column), nearer);
-        I opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
+        M opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
         reciprocal[k] = r;
         fetched[k] = texel;
         chosen[k] = opaque;
@@ -207,13 +208,13 @@ OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count
     if (static_cast<double>(rounded) < bound)
         rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
     const F limit = L::Splat(rounded);
-    typename L::I below = L::Greater(limit, L::Load(depth));
+    typename L::M below = L::Greater(limit, L::Load(depth));
     for (std::int32_t n = L::width; n < count; n += L::width)
         below = L::Or(below, L::Greater(limit, L::Load(depth + n)));
     return L::Bits(below) == 0;
 }
 
-// Rows firstRow .. firstRow + width - 1 of the group, tile after tile. A tile where no row
+// Rows firstRow .. firstRow + R::width - 1 of the group, tile after tile, R being L's RowLanes. A tile where no row
 // can show anything is neither stepped into the tile arrays nor shaded: its running values
 // are only advanced, by the same adds, so the next tile starts from the same bits; and where
 // that tile was the last one, the rows are left.
@@ -222,15 +223,16 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* 
                                        int firstRow, RowScratch* scratch)
 {
     static_assert(tileColumns <= 64, "the hidden-piece bound counts at most 64 adds");
-    using F = typename L::F;
+    using R = typename L::RowLanes;
+    using F = typename R::F;
     std::int32_t longest = 0;
-    for (int r = firstRow; r < firstRow + L::width; r++)
+    for (int r = firstRow; r < firstRow + R::width; r++)
         longest = group.count[r] > longest ? group.count[r] : longest;
     if (longest == 0)
         return;
     const SpanValues* s = group.start + firstRow;
-    float lanes[5][L::width];
-    for (int r = 0; r < L::width; r++) {
+    float lanes[5][R::width];
+    for (int r = 0; r < R::width; r++) {
         lanes[0][r] = s[r].invDepth;
         lanes[1][r] = s[r].alphaNum;
         lanes[2][r] = s[r].betaNum;
@@ -239,15 +241,15 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* 
     }
     F v[5];
     for (int value = 0; value < 5; value++)
-        v[value] = L::Load(lanes[value]);
-    const F step[5] = {L::Splat(setup.invDepthStep), L::Splat(setup.alphaStep), L::Splat(setup.betaStep),
-                       L::Splat(setup.uStep), L::Splat(setup.vStep)};
+        v[value] = R::Load(lanes[value]);
+    const F step[5] = {R::Splat(setup.invDepthStep), R::Splat(setup.alphaStep), R::Splat(setup.betaStep),
+                       R::Splat(setup.uStep), R::Splat(setup.vStep)};
     for (std::int32_t n = 0; n < longest; n += tileColumns) {
         std::int32_t tileLength = longest - n < tileColumns ? longest - n : tileColumns;
-        float invDepth[L::width];
-        L::Store(invDepth, v[0]);
+        float invDepth[R::width];
+        R::Store(invDepth, v[0]);
         int showing = 0;
-        for (int r = firstRow; r < firstRow + L::width; r++) {
+        for (int r = firstRow; r < firstRow + R::width; r++) {
             std::int32_t left = group.count[r] - n;
             if (left > 0
                 && !PieceHidden<L>(invDepth[r - firstRow], setup.invDepthStep, left < tileColumns ? left : tileColumns,
@@ -259,11 +261,11 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* 
                 return;
             for (std::int32_t k = 0; k < tileLength; k++)
                 for (int value = 0; value < 5; value++)
-                    v[value] = L::Add(v[value], step[value]);
+                    v[value] = R::Add(v[value], step[value]);
             continue;
         }
-        StepTile<L>(v, step, tileLength, scratch->tile, firstRow);
-        for (int r = firstRow; r < firstRow + L::width; r++) {
+        StepTile<R>(v, step, tileLength, scratch->tile, firstRow);
+        for (int r = firstRow; r < firstRow + R::width; r++) {
             if ((showing >> (r - firstRow) & 1) == 0)
                 continue;
             std::int32_t left = group.count[r] - n;
@@ -278,8 +280,10 @@ template <class L>
 OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group,
                                    RowScratch* scratch)
 {
-    static_assert(rowGroupSize % L::width == 0 && tileColumns % L::width == 0, "whole vectors of rows and columns");
-    for (int firstRow = 0; firstRow < rowGroupSize; firstRow += L::width)
+    constexpr int rows = L::RowLanes::width;
+    static_assert(rowGroupSize % rows == 0 && tileColumns % L::width == 0, "whole vectors of rows and columns");
+    static_assert(L::width <= rowScratchPadding, "a vector read past a row's end stays in its padding");
+    for (int firstRow = 0; firstRow < rowGroupSize; firstRow += rows)
         DrawGroupRows<L>(setup, axis, group, firstRow, scratch);
 }
 
@@ -291,7 +295,7 @@ OMBREL_LANES_TARGET std::int32_t BlendHaloLanes(const HaloBox& box, float dy2, s
 {
     using F = typename L::F;
     using I = typename L::I;
-    alignas(32) static const std::uint32_t laneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    alignas(64) static const std::uint32_t laneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const F xf = L::Splat(box.xf);
     const F glow = L::Splat(box.glow);
     const F dySquared = L::Splat(dy2);

@@ -1,12 +1,16 @@
 // render/span_simd.cpp: DrawFaceRowsFast, DrawFaceRow for a group of rows at once, through
 // the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build and in
-// WebAssembly, eight of AVX2 where an x86 processor has it, four of NEON on 64-bit ARM.
-// Called by the row bands for every face of every row group.
+// WebAssembly, eight of AVX2 or sixteen of AVX-512 where an x86 processor has them, four of
+// NEON on 64-bit ARM. Called by the row bands for every face of every row group.
 #include <cmath>
 #include <limits>
 
 #include "core/display.h"
 #include "render/raster.h"
+
+#if OMBREL_X86
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -64,13 +68,73 @@ namespace avx2 {
 #include "render/span_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace avx2
-#endif
+
+namespace avx512 {
+#define OMBREL_LANES_TARGET OMBREL_AVX512
+#include "render/span_lanes.h"
+#undef OMBREL_LANES_TARGET
+}  // namespace avx512
+
+// The processor's own word is not enough for AVX-512 or AVX: the system must also save the
+// registers on a switch of threads, the ymm halves (XCR0 bits 1 and 2) and the mask and zmm
+// registers (bits 5 to 7), or a thread's values could change under it.
+std::uint64_t SavedRegisterState()
+{
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0)
+        return 0;
+    unsigned low, high;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return static_cast<std::uint64_t>(high) << 32 | low;
+}
+
+struct X86Lanes {
+    bool avx2;
+    bool avx512;  // F, BW, DQ and VL
+    bool fastAvx512;
+};
+
+X86Lanes FindX86Lanes()
+{
+    X86Lanes found = {false, false, false};
+    unsigned a, b, c, d;
+    if (__get_cpuid_max(0, nullptr) < 7)
+        return found;
+    __cpuid_count(7, 0, a, b, c, d);
+    std::uint64_t saved = SavedRegisterState();
+    const bool ymm = (saved & 0x06) == 0x06;
+    const bool zmm = (saved & 0xE6) == 0xE6;
+    found.avx2 = ymm && (b & bit_AVX2) != 0;
+    const unsigned avx512 = bit_AVX512F | bit_AVX512BW | bit_AVX512DQ | bit_AVX512VL;
+    found.avx512 = found.avx2 && zmm && (b & avx512) == avx512;
+    // The first processors with AVX-512 (Skylake-SP and -X, Cascade Lake, Cooper Lake) lower
+    // the clock of the whole core while 512-bit float work runs, for the code around it too;
+    // they are the ones that lack VBMI, which every later design with AVX-512 has, AMD's
+    // included. There the eight lanes stay the default.
+    found.fastAvx512 = found.avx512 && (c & bit_AVX512VBMI) != 0;
+    return found;
+}
+
+const X86Lanes& ProcessorLanes()
+{
+    static const X86Lanes lanes = FindX86Lanes();
+    return lanes;
+}
 
 }  // namespace
 
-#if OMBREL_X86
-int RenderLanesInUse() { return renderVectorLanes != 4 && __builtin_cpu_supports("avx2") ? 8 : 4; }
+int RenderLanesInUse()
+{
+    const X86Lanes& processor = ProcessorLanes();
+    int widest = processor.avx512 ? 16 : (processor.avx2 ? 8 : 4);
+    int wanted = renderVectorLanes != 0 ? renderVectorLanes : (processor.fastAvx512 ? 16 : 8);
+    if (wanted >= 16 && widest >= 16)
+        return 16;
+    return wanted >= 8 && widest >= 8 ? 8 : 4;
+}
 #else
+}  // namespace
+
 int RenderLanesInUse() { return 4; }
 #endif
 
@@ -102,6 +166,10 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
     AxisLight axisLight;
     const AxisLight* axis = AxisLightOf(setup, &axisLight) ? &axisLight : nullptr;
 #if OMBREL_X86
+    if (scratch->lanes == 16) {
+        avx512::DrawGroup<Avx512Lanes>(setup, axis, group, scratch);
+        return;
+    }
     if (scratch->lanes == 8) {
         avx2::DrawGroup<Avx2Lanes>(setup, axis, group, scratch);
         return;
@@ -141,6 +209,22 @@ void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
 void StreamRow8(void* to, const void* from, std::int32_t width)
 {
     avx2::StreamRowLanes<Avx2Lanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
+}
+
+std::int32_t BlendHaloColumns16(const HaloBox& box, float dy2, std::uint32_t* colour)
+{
+    return avx512::BlendHaloLanes<Avx512Lanes>(box, dy2, colour);
+}
+
+void ClearRow16(std::uint32_t* colour, float* depth, std::int32_t width)
+{
+    avx512::ClearRowLanes<Avx512Lanes>(colour, depth, width);
+}
+
+void StreamRow16(void* to, const void* from, std::int32_t width)
+{
+    avx512::StreamRowLanes<Avx512Lanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from),
+                                        width);
 }
 #endif
 

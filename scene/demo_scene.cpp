@@ -1,12 +1,12 @@
 // scene/demo_scene.cpp: BuildScene, the demo scene sized to the screen: the view rig, one
-// light, three texture coordinates and two cubes seen from inside. Called once at start-up.
+// light, three texture coordinates, two cubes seen from inside and the ring texture. Called
+// once by the start-up (app/startup.cpp), which loads the font beside it.
 #include <cstdlib>
 #include <cstring>
 
 #include "core/display.h"
 #include "core/memory.h"
 #include "scene/scene.h"
-#include "text/text.h"
 
 namespace {
 
@@ -64,7 +64,6 @@ void BuildScene()
     scene.texCoordPool.capacity = 3;
     scene.facePool.capacity = 12;
     scene.lightPool.capacity = 1;
-    frameMeter.smoothedFrameMs = 0;
 
     ReleasePool(&scene.rigPool);
     ReleasePool(&scene.vertexPool);
@@ -103,5 +102,4 @@ void BuildScene()
     AppendCube(2);
 
     BuildRingTexture();
-    LoadDigitFont();
 }

@@ -2,8 +2,9 @@
 # Installs what the tests need, then runs every test: the Linux unit tests, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the 64-bit ARM build's tests under
 # qemu-user and its frames against the x86 build's, both Windows builds, the window
-# programs for real under Xvfb and Wine, the browser page in chromium, a bounded fuzz and
-# soak run, and the run command on pristine Debian 12 roots of both architectures.
+# programs for real under Xvfb and Wine, the Debian package installed and purged in a pristine
+# root, the browser page in chromium, a bounded fuzz and soak run, and the run command on
+# pristine Debian 12 roots of both architectures.
 # On 64-bit ARM the Linux build is the ARM one; the stages that need an x86 machine are left
 # out, each with a line saying why.
 set -euo pipefail
@@ -48,6 +49,8 @@ for preset in win64 win32; do
 done
 
 bash scripts/xvfb-tests.sh
+stages=$((stages + 1))
+bash scripts/package-tests.sh "$(dpkg --print-architecture)" build/linux
 stages=$((stages + 1))
 if [[ $arm -eq 1 ]]; then
   leave_out wine "Wine runs x86 Windows programs only on an x86 machine"

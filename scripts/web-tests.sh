@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/web-tests.sh: the browser page in Debian's chromium (tests/web/page_test.mjs,
-# through puppeteer-core from tests/web's lock file), the fast path's identity check and the
-# page's key table built for WebAssembly and run under node, the package's contents, and the difference of the
+# through puppeteer-core from tests/web's lock file), the fast path's identity check, the
+# page's key table and the goldens of the build without SIMD built for WebAssembly and run
+# under node, the package's contents, and the difference of the
 # WebAssembly runtime's sinf and cosf from glibc's. Called by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,8 @@ cmake --build --preset web >/dev/null
 # reads the file.
 echo "== web: the fast path's identity in WebAssembly (threads), the page's key table"
 (cd build/web && node --no-experimental-fetch ombrel-wasm-tests.js)
+echo "== web: the goldens in the build without SIMD (the reference loops)"
+(cd build/web && node --no-experimental-fetch ombrel-wasm-nosimd-tests.js --gtest_brief=1)
 
 echo "== web: the C runtimes' sinf and cosf, glibc against WebAssembly"
 work=build/web-tests
@@ -37,12 +40,12 @@ fi
 echo "== web: the package"
 bash scripts/package-web.sh >/dev/null
 listing=$(unzip -Z1 dist/ombrel-web.zip | LC_ALL=C sort | tr '\n' ' ')
-want="index.html ombrel-page.js ombrel-threads.js ombrel-threads.wasm ombrel-threads.worker.js ombrel.js ombrel.wasm text1.bmp text1.txt "
+want="index.html ombrel-nosimd.js ombrel-nosimd.wasm ombrel-page.js ombrel-threads.js ombrel-threads.wasm ombrel-threads.worker.js ombrel.js ombrel.wasm text1.bmp text1.txt "
 if [[ $listing != "$want" ]]; then
   echo "  FAILED: dist/ombrel-web.zip holds: $listing" >&2
   exit 1
 fi
-echo "  dist/ombrel-web.zip holds the page, both programs and the font files"
+echo "  dist/ombrel-web.zip holds the page, the three programs and the font files"
 
 echo "== web: the page in chromium"
 (cd tests/web && node --test page_test.mjs)

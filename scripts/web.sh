@@ -9,7 +9,7 @@ port=${1:-18615}
 
 bash scripts/install-deps.sh web
 [[ -f build/web/build.ninja ]] || cmake --preset web >/dev/null
-cmake --build --preset web -j "$(nproc)" --target ombrel-web ombrel-web-threads >/dev/null
+cmake --build --preset web -j "$(nproc)" --target ombrel-web ombrel-web-threads ombrel-web-nosimd >/dev/null
 
 echo "Ombrel in a browser: http://127.0.0.1:$port/"
 exec python3 - "$port" build/web <<'PY'

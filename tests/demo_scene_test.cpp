@@ -122,10 +122,6 @@ TEST_F(DemoSceneTest, LightTexCoordsAndMeter)
         EXPECT_EQ(scene.texCoordPool.records[i].u, expected[i][0]) << i;
         EXPECT_EQ(scene.texCoordPool.records[i].v, expected[i][1]) << i;
     }
-
-    frameMeter.smoothedFrameMs = 12.5f;
-    BuildScene();
-    EXPECT_EQ(frameMeter.smoothedFrameMs, 0.0f);
 }
 
 TEST_F(DemoSceneTest, OnePixelIsTwoThousandthsWhateverTheSize)

@@ -1,7 +1,9 @@
 // tests/fast_path_identity_test.cpp: every faster way of drawing a frame (row bands on 1, 2,
-// 3 and every core's threads, SSE2 and the widest SIMD the processor has) gives the very
+// 3 and every core's threads, with each lane type the processor has: SSE2, AVX2, AVX-512;
+// NEON on 64-bit ARM) gives the very
 // bits of the plain reference loops: colour words with their top byte, depth values, and
 // the rig and light state, over scripted input and random poses, sizes and lights.
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -96,14 +98,24 @@ struct Way {
     int lanes;
 };
 
+// Every lane width the processor runs; one it lacks is said once, on its own line, and left out.
 std::vector<Way> FasterWays()
 {
+    static bool toldMissing[17] = {};
     std::vector<Way> ways;
     int counts[] = {1, 2, 3, PlatformCoreCount()};
-    for (int lanes : {4, 0}) {
+    for (int lanes : {4, 8, 16}) {
+        renderVectorLanes = lanes;
+        if (RenderLanesInUse() != lanes) {
+            if (!toldMissing[lanes] && RenderLanesInUse() != 0)
+                std::printf("[ SKIPPED  ] %d lanes: this processor does not have them\n", lanes);
+            toldMissing[lanes] = true;
+            continue;
+        }
         for (int threads : counts)
             ways.push_back({threads, lanes});
     }
+    renderVectorLanes = 0;
     return ways;
 }
 
@@ -153,9 +165,7 @@ protected:
         ResetHeadlessPlatform();
         rotateMode = 0;
         rigVelocity = {0, 0, 0};
-        ASSERT_TRUE(SetUpDisplay(width, height));
-        StartHeadlessDisplay();
-        BuildScene();
+        ASSERT_EQ(StartUp(width, height, {}), startedUp);
         headlessTickStep = 16;  // so that the figure has digits over the faces
     }
 };

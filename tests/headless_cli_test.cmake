@@ -64,6 +64,11 @@ script(negative "tick -1\n")
 script(fraction "# light moves\nframe 1.5\n")
 
 refused("size 0x0" "0x0" --size 0x0)
+refused("size 0x0 after an equals sign" "0x0" --size=0x0)
+refused("thread count 0 after an equals sign" "want 1 to 1024" --threads=0)
+refused("size with no value" "'--size' needs a value" --size)
+refused("help with a value" "'--help' takes no value" --help=yes)
+refused("unknown option with a value" "unknown option '--colour=x'" --colour=x)
 refused("size -5x3" "-5x3" --size -5x3)
 refused("size without a height" "1920x" --size 1920x)
 refused("size beyond an int" "2147483648x1" --size 2147483648x1)
@@ -81,9 +86,14 @@ if(NOT WRITES_PNG)
   refused("a picture from a build without libpng" "writes no PNG" --png "${out}.png")
 endif()
 
-# The start frame at a small odd size: status 0, every dump the size the screen says.
+# The start frame at a small odd size: status 0, every dump the size the screen says. Values
+# after an '=' here, after a blank elsewhere.
 fresh_dir()
-execute_process(COMMAND ${HEADLESS} --size 33x19 ${pngOption} --raw "${out}" --state "${out}.state"
+set(pngEquals)
+if(WRITES_PNG)
+  set(pngEquals "--png=${out}.png")
+endif()
+execute_process(COMMAND ${HEADLESS} --size=33x19 ${pngEquals} "--raw=${out}" "--state=${out}.state"
                 RESULT_VARIABLE rc ERROR_VARIABLE stderr WORKING_DIRECTORY "${RUN_DIR}")
 if(NOT rc EQUAL 0)
   fail("start frame: exit status ${rc} (${stderr})")

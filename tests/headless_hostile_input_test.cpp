@@ -6,6 +6,7 @@
 // headless_cli_test.cmake.)
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -210,6 +211,79 @@ TEST(HeadlessHostileInputTest, HostileInvocationsStopWithOneLineAndLeaveNoFile)
                 std::filesystem::remove_all(dir + "/" + name);
         }
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Destinations that are not plain names: a link is written through, never replaced; one file
+// named twice is refused; a name as long as the file system takes still has a temporary
+// beside it; what a killed run left is removed by the next, and nothing else is.
+TEST(HeadlessHostileInputTest, DestinationsThatAreNotPlainNames)
+{
+    const std::string dir = ScratchDir();
+    const std::string longest(255, 'n');
+    // No process has this id (ids stop below 2^22), so its temporaries are a killed run's.
+    const std::string killed = ".ombrel-999999999-";
+    const std::string live = ".ombrel-" + std::to_string(getpid()) + "-";
+    struct Case {
+        const char* name;
+        std::string setup;
+        std::string arguments;
+        int status;
+        const char* said;  // a piece of the one line of a refusal
+        std::set<std::string> left;  // the directory afterwards
+        std::string check;  // a shell test of what is left, in the directory
+    };
+    const Case cases[] = {
+        {"a link to a file is written through", "echo old >t.state; ln -s t.state link;", "--state link", 0, "",
+         {"link", "t.state"}, "test -L link && test \"$(readlink link)\" = t.state && grep -q '^light' t.state"},
+        {"a link to nothing is refused", "ln -s gone link;", "--state link --raw out", 2, "a symbolic link to no file",
+         {"link"}, "test -L link"},
+        {"one file named twice", "", "--state x.colour --raw x", 2, "are the same file", {}, ""},
+        {"a file and a link to it", "echo old >s; ln -s s link.colour;", "--state s --raw link", 2,
+         "are the same file", {"s", "link.colour"}, "grep -qx old s"},
+        {"a name of the longest length", "", "--state " + longest, 0, "", {longest}, ""},
+        {"a name longer than the file system takes", "", "--raw out --state " + longest + "n", 2,
+         "File name too long", {}, ""},
+        {"a killed run's temporaries go, a directory of that name and a live run's stay",
+         "mkdir " + killed + "0.part; : >" + killed + "1.part; : >" + live + "0.part;", "--state s", 0, "",
+         {killed + "0.part", live + "0.part", "s"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const ToolRun run = RunTool(dir, c.setup, "--size 8x6 " + c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_EQ(run.errors.rfind("ombrel-headless: ", 0), 0u) << run.errors;
+            EXPECT_NE(run.errors.find(c.said), std::string::npos) << run.errors;
+            EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "not one line: " << run.errors;
+        }
+        EXPECT_EQ(Listing(dir), c.left);
+        if (!c.check.empty())
+            EXPECT_EQ(std::system(("cd '" + dir + "' && " + c.check).c_str()), 0) << c.check;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A font of a legal size that this process cannot allocate is an absent font: the tool looks
+// on beside itself, as for a missing one, instead of stopping for want of memory.
+TEST(HeadlessHostileInputTest, AFontTooLargeToAllocateIsAbsent)
+{
+    if (!canCapMemory)
+        GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space cap";
+    const std::string dir = ScratchDir();
+    // 64 MiB of strip, the most a font may have; the bitmap's pixels are a hole in the file.
+    WriteWhole(dir + "/text1.txt", "10 1638 1024 2\n");
+    WriteWhole(dir + "/text1.bmp", "");
+    std::filesystem::resize_file(dir + "/text1.bmp", 54 + 16380 * 3072);
+    // Room for the tool with the shipped font (it runs in 15 MB), not for the strip.
+    const ToolRun run = RunTool(dir, "ulimit -v 40000;", "--threads 1 --size 64x48 --state s");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{"s", "text1.bmp", "text1.txt"}));
     std::filesystem::remove_all(dir);
 }
 

@@ -13,9 +13,8 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        centreX = 320;
-        centreY = 240;
-        StartHeadlessDisplay();  // active, cursor hidden (count -1) and at the centre
+        // Active, the cursor hidden (count -1) and at the centre, (320, 240).
+        ASSERT_EQ(StartUp(640, 480, {}), startedUp);
     }
 };
 

@@ -1,14 +1,19 @@
 // tests/lane_ops_test.cpp: the lane ops the shading is written over give SSE's result in the
 // cases where instruction sets disagree: a maximum or minimum with a value that is not a
 // number or with zeros of both signs, a comparison with a value that is not a number, lane
-// masks read as bits, and the transpose. Run with the four-lane type of the processor built
-// for. The frames alone cannot tell: on ARM they keep their bits with FMAX and FMIN in place
-// of Max and Min, because the conversion that follows them there turns a value that is not a
-// number into 0 anyway; checked alone, the ops keep the promise for the next code that uses
-// them.
+// masks read as bits and combined (AVX-512 keeps them in mask registers, the others in
+// vectors), and the transpose. Run with every lane type the processor has: the four-lane type
+// of the processor built for, and on x86 AVX2 and AVX-512 where they are there (a type that
+// is not is skipped, with a line saying so). The frames alone cannot tell: on ARM they keep
+// their bits with FMAX and FMIN in place of Max and Min, because the conversion that follows
+// them there turns a value that is not a number into 0 anyway; checked alone, the ops keep
+// the promise for the next code that uses them.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,15 +21,80 @@
 
 #if OMBREL_SSE2
 #include "render/lanes_x86.h"
-using Lanes = Sse2Lanes;
 #elif OMBREL_NEON
 #include "render/lanes_neon.h"
-using Lanes = NeonLanes;
 #endif
 
 #if OMBREL_SSE2 || OMBREL_NEON
 
 namespace {
+
+struct LaneProbes {
+    int width;
+    void (*maxMin)(float a, float b, float* max, float* min);
+    int (*greaterBits)(float a, float b);
+    void (*truncate)(float value, std::uint32_t* out);
+    int (*firstLanesBits)(int n);
+    int (*maskBits)(const std::uint32_t* words);
+    void (*maskOps)(const std::uint32_t* i, const std::uint32_t* j, int* bits);
+    void (*shiftRight16)(const std::uint32_t* in, std::uint32_t* out);
+    void (*andNot)(std::uint32_t i, std::uint32_t j, std::uint32_t* out);
+    void (*select)(const std::uint32_t* mask, std::uint32_t yes, std::uint32_t no, std::uint32_t* out);
+    void (*transpose)(float* square);  // null for a type whose rows another type steps
+    void (*gather)(const std::uint32_t* base, const std::uint32_t* index, int lanes, std::uint32_t* out);
+};
+
+namespace baseline {
+#define OMBREL_LANES_TARGET
+#include "lane_probes.h"
+#undef OMBREL_LANES_TARGET
+}  // namespace baseline
+
+#if OMBREL_X86
+namespace avx2 {
+#define OMBREL_LANES_TARGET OMBREL_AVX2
+#include "lane_probes.h"
+#undef OMBREL_LANES_TARGET
+}  // namespace avx2
+
+namespace avx512 {
+#define OMBREL_LANES_TARGET OMBREL_AVX512
+#include "lane_probes.h"
+#undef OMBREL_LANES_TARGET
+}  // namespace avx512
+#endif
+
+constexpr int widest = 16;
+
+struct LaneType {
+    const char* name;
+    LaneProbes probes;
+};
+
+// Every lane type this processor runs; one it lacks is said on a line of its own.
+std::vector<LaneType> LaneTypes()
+{
+#if OMBREL_SSE2
+    std::vector<LaneType> types = {{"SSE2", baseline::ProbesOf<Sse2Lanes>()}};
+#else
+    std::vector<LaneType> types = {{"NEON", baseline::ProbesOf<NeonLanes>()}};
+#endif
+#if OMBREL_X86
+    const LaneType wider[] = {{"AVX2", avx2::ProbesOf<Avx2Lanes>()}, {"AVX-512", avx512::ProbesOf<Avx512Lanes>()}};
+    for (const LaneType& type : wider) {
+        renderVectorLanes = type.probes.width;
+        bool runs = RenderLanesInUse() == type.probes.width;
+        renderVectorLanes = 0;
+        if (runs)
+            types.push_back(type);
+        else
+            std::printf("[ SKIPPED  ] %s lanes: this processor does not have them\n", type.name);
+    }
+#endif
+    return types;
+}
+
+int AllLanes(int width) { return (1 << width) - 1; }
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
@@ -47,13 +117,21 @@ float FromBits(std::uint32_t u)
 const float nanA = FromBits(0x7FC00001u);
 const float nanB = FromBits(0x7FC00002u);
 
-// Every lane of a vector of floats, as bits.
-void ExpectEveryLane(Lanes::F v, float expected, const char* what)
+// Words of a repeating pattern of four, over the widest type's lanes.
+struct Words {
+    std::uint32_t w[widest];
+};
+
+Words Repeat(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
 {
-    float lanes[Lanes::width];
-    Lanes::Store(lanes, v);
-    for (int i = 0; i < Lanes::width; i++)
-        EXPECT_EQ(BitsOf(lanes[i]), BitsOf(expected)) << what << ", lane " << i;
+    Words words;
+    for (int i = 0; i < widest; i += 4) {
+        words.w[i] = a;
+        words.w[i + 1] = b;
+        words.w[i + 2] = c;
+        words.w[i + 3] = d;
+    }
+    return words;
 }
 
 TEST(LaneOps, MaxAndMinAreTheSecondOperandUnlessTheFirstIsStrictlyBeyondIt)
@@ -73,10 +151,16 @@ TEST(LaneOps, MaxAndMinAreTheSecondOperandUnlessTheFirstIsStrictlyBeyondIt)
         {"zero then minus zero", 0.0f, -0.0f, -0.0f, -0.0f},
         {"infinities", -inf, inf, inf, -inf},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectEveryLane(Lanes::Max(Lanes::Splat(c.a), Lanes::Splat(c.b)), c.max, "max");
-        ExpectEveryLane(Lanes::Min(Lanes::Splat(c.a), Lanes::Splat(c.b)), c.min, "min");
+    for (const LaneType& type : LaneTypes()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(type.name) + ", " + c.name);
+            float max[widest], min[widest];
+            type.probes.maxMin(c.a, c.b, max, min);
+            for (int i = 0; i < type.probes.width; i++) {
+                EXPECT_EQ(BitsOf(max[i]), BitsOf(c.max)) << "max, lane " << i;
+                EXPECT_EQ(BitsOf(min[i]), BitsOf(c.min)) << "min, lane " << i;
+            }
+        }
     }
 }
 
@@ -95,9 +179,11 @@ TEST(LaneOps, GreaterIsFalseWhereEitherSideIsNotANumber)
         {"second not a number", 1.0f, nanB, false},
         {"infinity over the largest float", inf, std::numeric_limits<float>::max(), true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Lanes::Bits(Lanes::Greater(Lanes::Splat(c.a), Lanes::Splat(c.b))), c.greater ? 15 : 0);
+    for (const LaneType& type : LaneTypes()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(type.name) + ", " + c.name);
+            EXPECT_EQ(type.probes.greaterBits(c.a, c.b), c.greater ? AllLanes(type.probes.width) : 0);
+        }
     }
 }
 
@@ -108,72 +194,97 @@ TEST(LaneOps, TruncateGoesTowardZeroInsideTheIntegerRange)
         std::int32_t expected;
     };
     const Case cases[] = {{2.9f, 2}, {-2.9f, -2}, {0.5f, 0}, {-0.5f, 0}, {1023.99f, 1023}, {16777215.0f, 16777215}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        std::uint32_t words[Lanes::width];
-        Lanes::StoreWords(words, Lanes::Truncate(Lanes::Splat(c.value)));
-        for (std::uint32_t w : words)
-            EXPECT_EQ(static_cast<std::int32_t>(w), c.expected);
+    for (const LaneType& type : LaneTypes()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(type.name) + ", " + std::to_string(c.value));
+            std::uint32_t words[widest];
+            type.probes.truncate(c.value, words);
+            for (int i = 0; i < type.probes.width; i++)
+                EXPECT_EQ(static_cast<std::int32_t>(words[i]), c.expected) << "lane " << i;
+        }
     }
 }
 
 TEST(LaneOps, MasksReadAsOneBitPerLaneInLaneOrder)
 {
-    for (int n = 0; n <= Lanes::width; n++)
-        EXPECT_EQ(Lanes::Bits(Lanes::FirstLanes(n)), (1 << n) - 1) << n << " first lanes";
-    const std::uint32_t alternate[4] = {~0u, 0, ~0u, 0};
-    EXPECT_EQ(Lanes::Bits(Lanes::LoadWords(alternate)), 5);
-    const std::uint32_t lastOnly[4] = {0, 0, 0, ~0u};
-    EXPECT_EQ(Lanes::Bits(Lanes::LoadWords(lastOnly)), 8);
+    const Words alternate = Repeat(~0u, 0, ~0u, 0);
+    const Words firstOfFour = Repeat(~0u, 0, 0, 0);
+    std::uint32_t lastOnly[widest] = {};
+    for (const LaneType& type : LaneTypes()) {
+        SCOPED_TRACE(type.name);
+        const int width = type.probes.width;
+        for (int n = 0; n <= width; n++)
+            EXPECT_EQ(type.probes.firstLanesBits(n), (1 << n) - 1) << n << " first lanes";
+        EXPECT_EQ(type.probes.maskBits(alternate.w), 0x5555 & AllLanes(width));
+        lastOnly[width - 1] = ~0u;
+        EXPECT_EQ(type.probes.maskBits(lastOnly), 1 << (width - 1));
+        lastOnly[width - 1] = 0;
+        // And, Or, AndNot: lanes 0, 4, .. set in both; 0, 2, 4, .. in either; 2, 6, .. in the
+        // second alone.
+        int bits[3];
+        type.probes.maskOps(firstOfFour.w, alternate.w, bits);
+        EXPECT_EQ(bits[0], 0x1111 & AllLanes(width));
+        EXPECT_EQ(bits[1], 0x5555 & AllLanes(width));
+        EXPECT_EQ(bits[2], 0x4444 & AllLanes(width));
+    }
 }
 
 TEST(LaneOps, BitwiseOpsShiftInZerosAndAndNotClearsTheFirstOperandsBits)
 {
-    const std::uint32_t top[4] = {0x80000000u, 0xFFFFFFFFu, 0x00FF0000u, 1};
-    std::uint32_t out[4];
-    Lanes::StoreWords(out, Lanes::ShiftRight<16>(Lanes::LoadWords(top)));
-    EXPECT_EQ(out[0], 0x8000u);  // a logical shift: the sign bit is not copied
-    EXPECT_EQ(out[1], 0xFFFFu);
-    EXPECT_EQ(out[2], 0xFFu);
-    EXPECT_EQ(out[3], 0u);
-    Lanes::StoreWords(out, Lanes::AndNot(Lanes::SplatInt(0xF0F0), Lanes::SplatInt(0xFF00)));
-    EXPECT_EQ(out[0], 0x0F00u);
-    const std::uint32_t mask[4] = {~0u, 0, 0, ~0u};
-    Lanes::StoreWords(out, Lanes::Select(Lanes::LoadWords(mask), Lanes::SplatInt(7), Lanes::SplatInt(9)));
-    EXPECT_EQ(out[0], 7u);
-    EXPECT_EQ(out[1], 9u);
-    EXPECT_EQ(out[2], 9u);
-    EXPECT_EQ(out[3], 7u);
+    const Words top = Repeat(0x80000000u, 0xFFFFFFFFu, 0x00FF0000u, 1);
+    const std::uint32_t shifted[4] = {0x8000u, 0xFFFFu, 0xFFu, 0};  // logical: the sign bit is not copied
+    const Words mask = Repeat(~0u, 0, 0, ~0u);
+    for (const LaneType& type : LaneTypes()) {
+        SCOPED_TRACE(type.name);
+        std::uint32_t out[widest];
+        type.probes.shiftRight16(top.w, out);
+        for (int i = 0; i < type.probes.width; i++)
+            EXPECT_EQ(out[i], shifted[i % 4]) << "shift, lane " << i;
+        type.probes.andNot(0xF0F0, 0xFF00, out);
+        for (int i = 0; i < type.probes.width; i++)
+            EXPECT_EQ(out[i], 0x0F00u) << "and-not, lane " << i;
+        type.probes.select(mask.w, 7, 9, out);
+        for (int i = 0; i < type.probes.width; i++)
+            EXPECT_EQ(out[i], i % 4 == 0 || i % 4 == 3 ? 7u : 9u) << "select, lane " << i;
+    }
 }
 
 TEST(LaneOps, TransposeSwapsRowsAndLanes)
 {
-    Lanes::F c[Lanes::width];
-    for (int i = 0; i < Lanes::width; i++) {
-        float row[Lanes::width];
-        for (int j = 0; j < Lanes::width; j++)
-            row[j] = static_cast<float>(10 * i + j);
-        c[i] = Lanes::Load(row);
-    }
-    Lanes::Transpose(c);
-    for (int i = 0; i < Lanes::width; i++) {
-        float row[Lanes::width];
-        Lanes::Store(row, c[i]);
-        for (int j = 0; j < Lanes::width; j++)
-            EXPECT_EQ(row[j], static_cast<float>(10 * j + i)) << "vector " << i << ", lane " << j;
+    for (const LaneType& type : LaneTypes()) {
+        SCOPED_TRACE(type.name);
+        // AVX-512 steps its rows with the AVX2 type, checked on its own.
+        if (type.probes.transpose == nullptr)
+            continue;
+        const int width = type.probes.width;
+        std::vector<float> square(static_cast<std::size_t>(width) * width);
+        for (int i = 0; i < width; i++)
+            for (int j = 0; j < width; j++)
+                square[i * width + j] = static_cast<float>(100 * i + j);
+        type.probes.transpose(square.data());
+        for (int i = 0; i < width; i++)
+            for (int j = 0; j < width; j++)
+                EXPECT_EQ(square[i * width + j], static_cast<float>(100 * j + i)) << "vector " << i << ", lane " << j;
     }
 }
 
-TEST(LaneOps, GatherFetchesEachLanesOwnWord)
+TEST(LaneOps, GatherFetchesEachLanesOwnWordInTheMasksLanes)
 {
-    const std::uint32_t words[8] = {100, 101, 102, 103, 104, 105, 106, 107};
-    const std::uint32_t index[4] = {7, 0, 3, 3};
-    std::uint32_t out[4];
-    Lanes::StoreWords(out, Lanes::Gather(words, Lanes::LoadWords(index), Lanes::FirstLanes(4)));
-    EXPECT_EQ(out[0], 107u);
-    EXPECT_EQ(out[1], 100u);
-    EXPECT_EQ(out[2], 103u);
-    EXPECT_EQ(out[3], 103u);
+    std::uint32_t words[2 * widest];
+    for (int i = 0; i < 2 * widest; i++)
+        words[i] = 100 + i;
+    std::uint32_t index[widest];
+    for (int i = 0; i < widest; i++)
+        index[i] = (7 * i + 31) % (2 * widest);
+    for (const LaneType& type : LaneTypes()) {
+        SCOPED_TRACE(type.name);
+        for (int lanes : {type.probes.width, 3}) {
+            std::uint32_t out[widest];
+            type.probes.gather(words, index, lanes, out);
+            for (int i = 0; i < lanes; i++)
+                EXPECT_EQ(out[i], words[index[i]]) << lanes << " lanes, lane " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # tests/screen.sh: what the Xvfb and Wine suites both do with a screen: start a private X
 # server, paint the frames-per-second corner black, count the pixels two pictures differ
-# in. Sourced by tests/xvfb/lib.sh and tests/wine/lib.sh. Every process started here is
-# remembered by its id and ended by that id alone.
+# in. Sourced by tests/xvfb/lib.sh, by scripts/wine-tests.sh and, before tests/wine/lib.sh,
+# in the shell of each Wine test. Every process started here is remembered by its id and
+# ended by that id alone.
 
 screenRoot=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 screenPid=""

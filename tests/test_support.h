@@ -10,6 +10,7 @@
 
 #include "core/display.h"
 #include "app/headless/headless.h"
+#include "app/startup.h"
 #include "core/input.h"
 #include "render/raster.h"
 #include "scene/scene.h"
@@ -33,13 +34,11 @@ inline void ResetProgramState()
     ResetHeadlessPlatform();
 }
 
-// What ombrel-headless does before its script: display, cursor and active flag, scene.
+// The start-up ombrel-headless runs before its script, with the font of the working directory.
 inline void StartProgram(std::int32_t width, std::int32_t height)
 {
     ResetProgramState();
-    ASSERT_TRUE(SetUpDisplay(width, height)) << width << "x" << height;
-    StartHeadlessDisplay();
-    BuildScene();
+    ASSERT_EQ(StartUp(width, height, {}), startedUp) << width << "x" << height;
 }
 
 // Every test that touches program-wide state leaves it as it found a fresh process.

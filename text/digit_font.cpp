@@ -1,5 +1,5 @@
 // text/digit_font.cpp: the digit font, read from "text1.txt" and "text1.bmp" by
-// LoadDigitFont as the last step of BuildScene, and drawn from by DrawNumber.
+// LoadDigitFont, which the start-up (app/startup.cpp) calls, and drawn from by DrawNumber.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "text/text.h"
 
 DigitFont digitFont;
+bool unallocatableFontIsAbsent = false;
 
 namespace {
 
@@ -128,8 +129,14 @@ void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath)
         std::fclose(bitmap);
         return;
     }
-    font.glyphStrip = static_cast<std::uint32_t*>(
-        AllocateOrStop(ArrayBytes(stripWords + 1, sizeof(std::uint32_t)), "the digit font"));
+    // A strip of a legal size can still be more than the memory the process may have.
+    const std::size_t stripBytes = ArrayBytes(stripWords + 1, sizeof(std::uint32_t));
+    font.glyphStrip = static_cast<std::uint32_t*>(unallocatableFontIsAbsent ? TryAllocate(stripBytes)
+                                                                            : AllocateOrStop(stripBytes, "the digit font"));
+    if (font.glyphStrip == nullptr) {
+        std::fclose(bitmap);
+        return;
+    }
     const bool complete = ReadStrip(bitmap, font);
     std::fclose(bitmap);
     if (!complete) {

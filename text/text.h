@@ -1,5 +1,6 @@
 // text/text.h: the bitmap digit font read at start-up, number drawing and the frame meter
 // that draws the frames-per-second figure into the top-left corner of every frame.
+// Stands on core/ alone; render/ and the programs stand on it.
 #pragma once
 #include <cstdint>
 
@@ -15,13 +16,18 @@ struct DigitFont {
 
 struct FrameMeter {
     float frameStartTick;  // tick count at the start of this frame's work, as float
-    float smoothedFrameMs;  // reset by BuildScene
+    float smoothedFrameMs;  // cleared by the start-up
 };
 
 extern DigitFont digitFont;
 extern FrameMeter frameMeter;
+// Set once at start-up, before the font is read. Whether a strip that cannot be allocated
+// leaves the font absent, as a missing file does (the Linux, browser and headless programs,
+// which say so in their missing-font line), or stops the program as any failed allocation
+// does (false, the Windows programs).
+extern bool unallocatableFontIsAbsent;
 
-// Reads "text1.txt" and "text1.bmp" from the working directory.
+// Reads "text1.txt" and "text1.bmp" from the working directory. Called by the start-up.
 void LoadDigitFont();
 // The same from named files, for tools and tests.
 void LoadDigitFontFrom(const char* paramsPath, const char* bitmapPath);

@@ -14,12 +14,10 @@ extern std::uint32_t headlessTickStep;
 extern int headlessCursorX;
 extern int headlessCursorY;
 extern int headlessCursorCount;
-extern int headlessQuitPosted;
+extern bool headlessQuitPosted;
 
 // Back to the state of a fresh process, for tests that start the program more than once.
 void ResetHeadlessPlatform();
-// What InitDisplay does after sizing the display: centre and hide the cursor, go active.
-void StartHeadlessDisplay();
 
 struct ScriptCommand {
     enum Kind { keyDown, keyUp, move, rightDown, rightUp, blur, tick, frame };

@@ -1,5 +1,5 @@
-// app/headless/main.cpp: ombrel-headless, the real start-up and frames without a window,
-// driven by a script and dumped to PNG, raw and state files.
+// app/headless/main.cpp: ombrel-headless, the programs' one start-up and real frames without
+// a window, driven by a script and dumped to PNG, raw and state files.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "core/display.h"
+#include "app/headless/headless.h"
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
-#include "app/headless/headless.h"
-#include "core/input.h"
+#include "app/startup.h"
 #include "core/memory.h"
 #include "core/platform.h"
 #include "render/render.h"
-#include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -52,6 +51,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     outOfMemoryStatus = 2;
+    unallocatableFontIsAbsent = true;
     std::atexit(DiscardDumpsAtExit);
     std::string sizeText = "1920x1080";
     const char* pngPath = nullptr;
@@ -60,25 +60,29 @@ int main(int argc, char** argv)
     const char* scriptPath = nullptr;
     std::int64_t threads = 0;  // every core
 
+    static const char* const valued[] = {"--size", "--png", "--raw", "--state", "--threads", nullptr};
     for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        bool takesValue = arg == "--size" || arg == "--png" || arg == "--raw" || arg == "--state" || arg == "--threads";
-        if (takesValue && i + 1 >= argc)
-            Refuse(arg + " needs a value");
+        CommandOption option;
+        if (!NextOption(argc, argv, &i, valued, &option))
+            Refuse("option '" + option.name + "' needs a value");
+        const std::string& arg = option.name;
+        const char* value = option.value;
         if (arg == "--help" || arg == "-h") {
+            if (value != nullptr)
+                Refuse("option '" + arg + "' takes no value");
             std::fputs(usage, stdout);
             return 0;
         } else if (arg == "--size") {
-            sizeText = argv[++i];
+            sizeText = value;
         } else if (arg == "--png") {
-            pngPath = argv[++i];
+            pngPath = value;
         } else if (arg == "--raw") {
-            rawPrefix = argv[++i];
+            rawPrefix = value;
         } else if (arg == "--state") {
-            statePath = argv[++i];
+            statePath = value;
         } else if (arg == "--threads") {
-            if (!ParseCount(argv[++i], 1024, &threads))
-                Refuse("bad thread count " + Quoted(argv[i]) + " (want 1 to 1024)");
+            if (!ParseCount(value, 1024, &threads))
+                Refuse("bad thread count " + Quoted(value) + " (want 1 to 1024)");
         } else if (arg.size() > 1 && arg[0] == '-') {
             Refuse("unknown option " + Quoted(argv[i]) + " (--help lists them)");
         } else if (scriptPath != nullptr) {
@@ -122,20 +126,19 @@ int main(int argc, char** argv)
     if (statePath != nullptr && !OpenDump(&dumps, statePath, &error))
         Refuse(error);
 
-    // The same start-up as the window program: display, active, then the scene and font.
-    appActive = 0;
-    if (!SetUpDisplay(width, height))
-        Refuse("cannot allocate frame buffers for size " + Quoted(sizeText.c_str()));
-    StartHeadlessDisplay();
+    // The start-up every program runs. Started by a path from elsewhere, the tool still finds
+    // the font beside it, and started from the PATH, the one the package installs. The
+    // warning waits for the end of a run that succeeds, so a refused run still says only one
+    // line.
     renderThreadCount = static_cast<int>(threads);
-    BuildScene();
-    // Started by a path from elsewhere, the tool still finds the font installed beside it.
-    // The warning waits for the end of a run that succeeds, so a refused run still says
-    // only one line.
-    const std::string besideTool = DirectoryOf(argv[0]);
-    const bool haveFont = LoadDigitFontBeside(besideTool);
-    if (!PrepareFrames())
-        Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
+    const std::vector<std::string> fontPlaces = FontPlacesAfterWorkingDirectory(DirectoryOf(argv[0]),
+                                                                                installedFontDirectory);
+    switch (StartUp(width, height, fontPlaces)) {
+    case noFrameBuffers: Refuse("cannot allocate frame buffers for size " + Quoted(sizeText.c_str()));
+    case noFrameMemory: Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
+    case startedUp: break;
+    }
+    const bool haveFont = FontLoaded();
 
     for (const ScriptCommand& command : commands)
         RunScriptCommand(command);
@@ -153,8 +156,8 @@ int main(int argc, char** argv)
     if (!CommitDumps(&dumps, &error))
         Refuse(error);
     if (!haveFont)
-        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in the working directory%s%s; "
-                     "the frame-rate figure is off\n", besideTool.empty() ? "" : " or in ",
-                     Printable(besideTool, 200).c_str());
+        std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in %s; "
+                     "the frame-rate figure is off\n",
+                     Printable(DescribeFontPlaces("the working directory", fontPlaces), 400).c_str());
     return 0;
 }

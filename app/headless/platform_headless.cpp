@@ -2,7 +2,6 @@
 // clock, a virtual cursor, a present that does nothing (the dumps read the buffer).
 #include "core/display.h"
 #include "app/headless/headless.h"
-#include "core/input.h"
 #include "core/platform.h"
 
 std::uint32_t headlessTick = 1000;
@@ -10,7 +9,7 @@ std::uint32_t headlessTickStep;
 int headlessCursorX;
 int headlessCursorY;
 int headlessCursorCount;
-int headlessQuitPosted;
+bool headlessQuitPosted;
 
 std::uint32_t PlatformTickCount() { return headlessTick; }
 
@@ -34,7 +33,7 @@ void PlatformCentreCursor()
     headlessCursorY = centreY;
 }
 
-void PlatformPostQuit() { headlessQuitPosted = 1; }
+void PlatformPostQuit() { headlessQuitPosted = true; }
 
 void ResetHeadlessPlatform()
 {
@@ -43,12 +42,5 @@ void ResetHeadlessPlatform()
     headlessCursorX = 0;
     headlessCursorY = 0;
     headlessCursorCount = 0;
-    headlessQuitPosted = 0;
-}
-
-void StartHeadlessDisplay()
-{
-    PlatformCentreCursor();
-    appActive = 1;
-    PlatformShowCursor(false);
+    headlessQuitPosted = false;
 }

@@ -24,20 +24,14 @@ constexpr std::int64_t maxWindowSide = 16384;
 bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options, std::string* error)
 {
     *options = ShellOptions{};
+    static const char* const valued[] = {"--window", "--threads", "--record", "--state", "--raw", nullptr};
     for (int i = 1; i < argc; i++) {
-        std::string name = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-            hasValue = true;
-        }
-        const bool takesValue = name == "--window" || name == "--threads" || name == "--record" || name == "--state"
-                             || name == "--raw";
-        if (!takesValue && (name == "--help" || name == "-h" || name == "--version")) {
-            if (hasValue) {
+        CommandOption option;
+        const bool complete = NextOption(argc, argv, &i, valued, &option);
+        const std::string& name = option.name;
+        const std::string value = option.value != nullptr ? option.value : "";
+        if (!option.takesValue && (name == "--help" || name == "-h" || name == "--version")) {
+            if (option.value != nullptr) {
                 *error = "option '" + name + "' takes no value";
                 return false;
             }
@@ -47,17 +41,14 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
                 options->help = true;
             continue;
         }
-        if (!takesValue) {
+        if (!option.takesValue) {
             *error = (name.size() > 1 && name[0] == '-' ? "unknown option '" : "unexpected argument '") + name
                    + "' (ombrel --help lists the options)";
             return false;
         }
-        if (!hasValue) {
-            if (i + 1 >= argc) {
-                *error = "option '" + name + "' needs a value";
-                return false;
-            }
-            value = argv[++i];
+        if (!complete) {
+            *error = "option '" + name + "' needs a value";
+            return false;
         }
         if (name == "--window") {
             if (!ParseSize(value, maxWindowSide, &options->windowWidth, &options->windowHeight)) {

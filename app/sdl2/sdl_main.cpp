@@ -1,5 +1,5 @@
 // app/sdl2/sdl_main.cpp: the Linux program's entry: its options, one full-screen window (or
-// an ordinary one of a given size), the display set-up, and the main loop that pumps SDL's
+// an ordinary one of a given size), the programs' one start-up, and the main loop that pumps SDL's
 // events into the input rules, one call per event, and renders one frame per active pass.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -14,17 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "core/display.h"
-#include "app/session/arguments.h"
-#include "app/session/dumps.h"
-#include "app/session/font_search.h"
-#include "core/input.h"
-#include "core/platform.h"
 #include "app/sdl2/key_codes.h"
 #include "app/sdl2/options.h"
 #include "app/sdl2/sdl_shell.h"
+#include "app/session/arguments.h"
+#include "app/session/dumps.h"
+#include "app/session/font_search.h"
+#include "app/startup.h"
+#include "core/display.h"
+#include "core/input.h"
+#include "core/platform.h"
 #include "render/render.h"
-#include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -190,15 +191,12 @@ std::string ExecutableDirectory(const char* argv0)
     return DirectoryOf(std::string(path, static_cast<std::size_t>(length)));
 }
 
-void FindFont(const char* argv0)
+void SayNoFont(const std::vector<std::string>& places)
 {
-    const std::string besideExecutable = ExecutableDirectory(argv0);
-    if (LoadDigitFontBeside(besideExecutable))
-        return;
     char cwd[PATH_MAX];
     const std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
-    std::fprintf(stderr, "ombrel: no usable font (text1.txt and text1.bmp) in %s%s%s; the frame-rate figure is off\n",
-                 here.c_str(), besideExecutable.empty() ? "" : " or in ", besideExecutable.c_str());
+    std::fprintf(stderr, "ombrel: no usable font (text1.txt and text1.bmp) in %s; the frame-rate figure is off\n",
+                 DescribeFontPlaces(here, places).c_str());
 }
 
 // The session's output files, the record first: opened before any window, so that every
@@ -281,6 +279,8 @@ int main(int argc, char** argv)
     const bool fullScreen = options.windowWidth == 0;
 
     appActive = 0;
+    // A font too large for this process is no font, as on a machine without one.
+    unallocatableFontIsAbsent = true;
     SDL_SetMainReady();
     // One close request means one quit, and losing the focus must not minimise the window
     // (the Windows popup stays where it is and keeps its last frame).
@@ -324,11 +324,6 @@ int main(int argc, char** argv)
     int height = 0;
     if (SDL_GetRendererOutputSize(sdlShell.renderer, &width, &height) != 0)
         return Fail(failureStatus, "cannot read the screen size");
-    if (!SetUpDisplay(width, height)) {
-        std::fprintf(stderr, "ombrel: not enough memory for the frame buffers of a %dx%d screen\n", width, height);
-        SDL_Quit();
-        return failureStatus;
-    }
     // XRGB8888 is the colour buffer's own 0x00RRGGBB word, so the present converts nothing.
     sdlShell.texture =
         SDL_CreateTexture(sdlShell.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -345,12 +340,17 @@ int main(int argc, char** argv)
 
     RecordScreenSize(width, height);
 
-    PlatformCentreCursor();
-    appActive = 1;
-    PlatformShowCursor(false);
-
-    BuildScene();
-    FindFont(argc > 0 ? argv[0] : nullptr);
+    const std::vector<std::string> fontPlaces =
+        FontPlacesAfterWorkingDirectory(ExecutableDirectory(argc > 0 ? argv[0] : nullptr), installedFontDirectory);
+    const StartUpResult started = StartUp(width, height, fontPlaces);
+    if (started != startedUp) {
+        std::fprintf(stderr, "ombrel: not enough memory %s of a %dx%d screen\n",
+                     started == noFrameBuffers ? "for the frame buffers" : "to draw frames", width, height);
+        SDL_Quit();
+        return failureStatus;
+    }
+    if (!FontLoaded())
+        SayNoFont(fontPlaces);
 
     bool mouseHeld = false;
     bool quitTaken = false;

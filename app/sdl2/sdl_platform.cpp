@@ -96,7 +96,7 @@ void PlatformCentreCursor()
 
 void PlatformPostQuit()
 {
-    sdlShell.quitPosted = 1;
+    sdlShell.quitPosted = true;
     SDL_Event event;
     SDL_zero(event);
     event.type = sdlShell.quitEventType;

@@ -20,7 +20,7 @@ struct SdlShell {
     std::int32_t travelX;
     std::int32_t travelY;
     int cursorCount;  // as the Windows display count: the cursor shows while it is >= 0
-    int quitPosted;  // a quit was asked for, by Escape or a close request
+    bool quitPosted;  // a quit was asked for, by Escape or a close request
     // The frame meter reads the tick count twice a frame, before and after the frame opens;
     // the record takes the frame's measured work from these two.
     std::uint32_t lastTickRead;

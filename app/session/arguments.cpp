@@ -1,7 +1,28 @@
-// app/session/arguments.cpp: the command lines' counts and sizes.
+// app/session/arguments.cpp: the command lines' options, counts and sizes.
 #include "app/session/arguments.h"
 
 #include <cstdio>
+
+bool NextOption(int argc, const char* const* argv, int* index, const char* const* valued, CommandOption* option)
+{
+    const char* argument = argv[*index];
+    option->name = argument;
+    option->value = nullptr;
+    option->takesValue = false;
+    const std::size_t equals = option->name.find('=');
+    if (option->name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+        option->value = argument + equals + 1;
+        option->name.resize(equals);
+    }
+    for (const char* const* name = valued; *name != nullptr; name++)
+        option->takesValue = option->takesValue || option->name == *name;
+    if (!option->takesValue || option->value != nullptr)
+        return true;
+    if (*index + 1 >= argc)
+        return false;
+    option->value = argv[++*index];
+    return true;
+}
 
 bool ParseCount(const std::string& text, std::int64_t limit, std::int64_t* value)
 {

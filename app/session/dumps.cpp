@@ -231,7 +231,7 @@ bool WriteRawWords(std::FILE* colour, std::FILE* depth)
         && std::fwrite(frameBuffers.depthBuffer, 1, bytes, depth) == bytes;
 }
 
-bool WriteStateText(std::FILE* file, int quitPosted)
+bool WriteStateText(std::FILE* file, bool quitPosted)
 {
     const Light& light = scene.lightPool.records[0];
     std::fprintf(file, "light %.9g %.9g %.9g %.9g\n", light.x, light.y, light.z, light.power);
@@ -243,6 +243,6 @@ bool WriteStateText(std::FILE* file, int quitPosted)
     std::fprintf(file, "smoothed %.9g\n", frameMeter.smoothedFrameMs);
     std::fprintf(file, "active %d\n", appActive);
     std::fprintf(file, "rotate %d\n", rotateMode);
-    std::fprintf(file, "quit %d\n", quitPosted);
+    std::fprintf(file, "quit %d\n", quitPosted ? 1 : 0);
     return std::ferror(file) == 0;
 }

@@ -1,8 +1,13 @@
-// app/font_search.cpp: the digit font looked for beside the executable when the working
-// directory has none, so a program started from elsewhere still draws its figure.
+// app/session/font_search.cpp: the places the digit font is looked for after the working
+// directory, beside the executable and then where the package installs it, so a program
+// started from elsewhere, or from the PATH, still draws its figure.
 #include "app/session/font_search.h"
 
-#include "text/text.h"
+#ifdef OMBREL_INSTALLED_FONT_DIR
+const char* const installedFontDirectory = OMBREL_INSTALLED_FONT_DIR;
+#else
+const char* const installedFontDirectory = "";
+#endif
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -10,12 +15,20 @@ std::string DirectoryOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool LoadDigitFontBeside(const std::string& directory)
+std::vector<std::string> FontPlacesAfterWorkingDirectory(const std::string& besideProgram,
+                                                         const std::string& installed)
 {
-    if (digitFont.glyphStrip != nullptr)
-        return true;
-    if (directory.empty())
-        return false;
-    LoadDigitFontFrom((directory + "text1.txt").c_str(), (directory + "text1.bmp").c_str());
-    return digitFont.glyphStrip != nullptr;
+    std::vector<std::string> places;
+    for (const std::string& place : {besideProgram, installed})
+        if (!place.empty() && (places.empty() || places.back() != place))
+            places.push_back(place);
+    return places;
+}
+
+std::string DescribeFontPlaces(const std::string& workingDirectory, const std::vector<std::string>& places)
+{
+    std::string text = workingDirectory;
+    for (std::size_t i = 0; i < places.size(); ++i)
+        text += (i + 1 == places.size() ? " or in " : ", in ") + places[i];
+    return text;
 }

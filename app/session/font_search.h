@@ -1,12 +1,25 @@
-// app/session/font_search.h: where a program that may be started from anywhere finds the digit font.
-// Called by the Linux program and ombrel-headless after BuildScene, which has already tried
-// the working directory; the Windows programs read it from the working directory only.
+// app/session/font_search.h: where a program that may be started from anywhere finds the
+// digit font. The Linux program and ombrel-headless hand these places to the start-up, which
+// looks in them after the working directory; the Windows programs and the page read it from
+// the working directory only. The order is the working directory, beside the program, then
+// where the package installs it, so a copy in a checkout or beside a moved program wins over
+// the installed one.
+// Beside app/startup.h, under the programs' own folders.
 #pragma once
 #include <string>
+#include <vector>
+
+// The directory the installed package keeps the font in, ending in its separator; "" in a
+// build that is never installed so (Windows, the browser).
+extern const char* const installedFontDirectory;
 
 // The directory part of a program's path, ending in its separator; "" for a bare name.
 std::string DirectoryOf(const std::string& path);
-// When BuildScene found no usable font in the working directory, loads "text1.txt" and
-// "text1.bmp" from directory (as DirectoryOf gives it; "" is the working directory again and
-// is not read twice). True when a usable font is loaded now.
-bool LoadDigitFontBeside(const std::string& directory);
+// The directories looked in after the working directory, in order: beside the program (as
+// DirectoryOf gives it), then the installed one. "" (the working directory again) and a
+// repeat are left out, so no place is read twice.
+std::vector<std::string> FontPlacesAfterWorkingDirectory(const std::string& besideProgram,
+                                                         const std::string& installed);
+// The places looked in, for the one line that says the font was not found, the working
+// directory first as the caller names it: "/home/u, in /opt/o/ or in /usr/share/ombrel/".
+std::string DescribeFontPlaces(const std::string& workingDirectory, const std::vector<std::string>& places);

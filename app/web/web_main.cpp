@@ -1,4 +1,4 @@
-// app/web/web_main.cpp: the program in a browser page: the display set-up at the canvas's
+// app/web/web_main.cpp: the program in a browser page: the programs' one start-up at the canvas's
 // size, the page's events turned into the input rules through a queue, one call per event,
 // and the main loop, one pass per timer: an active pass takes at most one event, renders a
 // frame and waits 30 ms for the next; an inactive pass waits for the next event instead.
@@ -10,14 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/startup.h"
+#include "app/web/key_codes.h"
+#include "app/web/web_shell.h"
 #include "core/display.h"
 #include "core/input.h"
 #include "core/memory.h"
 #include "core/platform.h"
-#include "app/web/key_codes.h"
-#include "app/web/web_shell.h"
 #include "render/render.h"
-#include "scene/scene.h"
+#include "text/text.h"
 
 namespace {
 
@@ -226,6 +227,8 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*)
 int main(int argc, char** argv)
 {
     appActive = 0;
+    // A font too large for this process is no font, as on a machine without one.
+    unallocatableFontIsAbsent = true;
     // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without
     // it. No more than the cores: that many workers are all the page has (none in the
     // single-thread build, whose one core is the page's own thread).
@@ -238,11 +241,12 @@ int main(int argc, char** argv)
     int height = 0;
     emscripten_get_canvas_element_size(canvasTarget, &width, &height);
     const std::size_t pageBytes = ArrayBytes(static_cast<std::int64_t>(width) * height, 4);
-    webShell.pagePixels = pageBytes == SIZE_MAX ? nullptr : static_cast<std::uint8_t*>(std::malloc(pageBytes + 4));
-    if (webShell.pagePixels == nullptr || !SetUpDisplay(width, height)) {
+    webShell.pagePixels = static_cast<std::uint8_t*>(TryAllocate(pageBytes == SIZE_MAX ? SIZE_MAX : pageBytes + 4));
+    const StartUpResult started = webShell.pagePixels == nullptr ? noFrameBuffers : StartUp(width, height, {});
+    if (started != startedUp) {
         char message[128];
-        std::snprintf(message, sizeof message, "not enough memory for the frame buffers of a %dx%d screen", width,
-                      height);
+        std::snprintf(message, sizeof message, "not enough memory %s of a %dx%d screen",
+                      started == noFrameBuffers ? "for the frame buffers" : "to draw frames", width, height);
         PageFail(message);
         return 1;
     }
@@ -257,17 +261,6 @@ int main(int argc, char** argv)
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnFocus);
     emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
     emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, OnPointerLock);
-
-    PlatformCentreCursor();
-    appActive = 1;
-    PlatformShowCursor(false);
-    BuildScene();
-    // The workers and every block the frames need, made now: the page's main thread cannot
-    // wait for a worker that a frame would start.
-    if (!PrepareFrames()) {
-        PageFail("not enough memory to draw frames of this size");
-        return 1;
-    }
 
     // main returns and the page's event loop runs the passes; the runtime stays alive.
     PageShowState(1, 0);

@@ -3,7 +3,9 @@
 // read back as the centre plus the travel folded in from pointer movement, and the quit
 // request.
 #include <emscripten.h>
+#if defined(__wasm_simd128__)
 #include <emmintrin.h>
+#endif
 
 #include "core/display.h"
 #include "core/platform.h"
@@ -53,11 +55,13 @@ void FoldMotion(double dx, double dy)
 void ConvertToPagePixels(const std::uint32_t* colour, std::uint8_t* pixels, std::int32_t count)
 {
     // 0x00RRGGBB in memory is B, G, R, 0; the page wants R, G, B, 255: swap the outer bytes
-    // and set the top one. Four words per step; the SSE2 below is WebAssembly SIMD here.
+    // and set the top one. Four words per step where there is SIMD (the SSE2 below is
+    // WebAssembly SIMD here), the rest one at a time.
+    std::int32_t i = 0;
+#if defined(__wasm_simd128__)
     const __m128i green = _mm_set1_epi32(0x0000FF00);
     const __m128i low = _mm_set1_epi32(0x000000FF);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    std::int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + i));
         __m128i out = _mm_or_si128(_mm_and_si128(word, green), opaque);
@@ -65,6 +69,7 @@ void ConvertToPagePixels(const std::uint32_t* colour, std::uint8_t* pixels, std:
         out = _mm_or_si128(out, _mm_slli_epi32(_mm_and_si128(word, low), 16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * static_cast<std::size_t>(i)), out);
     }
+#endif
     for (; i < count; i++) {
         const std::uint32_t word = colour[i];
         std::uint8_t* p = pixels + 4 * static_cast<std::size_t>(i);

@@ -1,15 +1,14 @@
-// app/win32/win32_main.cpp: WinMain, the window and display surface made at start-up, the
-// main loop, and WindowProc, which turns each window message into one input-rule call.
+// app/win32/win32_main.cpp: WinMain, the window and display surface made at start-up before
+// the programs' one start-up, the main loop, and WindowProc, which turns each window message into one input-rule call.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/display.h"
-#include "core/input.h"
+#include "app/startup.h"
 #include "app/win32/win32_shell.h"
+#include "core/input.h"
 #include "render/render.h"
-#include "scene/scene.h"
 
 HWND mainWindow;
 HBITMAP offscreenBitmap;
@@ -34,24 +33,26 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
+// The screen's bitmap, then the start-up every program runs: the frame buffers, the cursor
+// centred, active, the cursor hidden, the scene, the font from the working directory only,
+// the frames' blocks. Nothing happens between the end of InitWindow and the scene, so the
+// scene is built here with the rest.
 void InitDisplay()
 {
     appActive = 0;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    // Buffers first: when they cannot be had the program stops before anything else is made.
-    if (!SetUpDisplay(width, height)) {
-        std::fprintf(stderr, "ombrel: out of memory: cannot allocate frame buffers for %dx%d\n", width, height);
-        std::exit(1);
-    }
     if (offscreenBitmap != nullptr)
         DeleteObject(offscreenBitmap);
     HDC windowDc = GetDC(mainWindow);
-    offscreenBitmap = CreateCompatibleBitmap(windowDc, screenWidth, screenHeight);
+    offscreenBitmap = CreateCompatibleBitmap(windowDc, width, height);
     ReleaseDC(mainWindow, windowDc);
-    SetCursorPos(centreX, centreY);
-    appActive = 1;
-    ShowCursor(FALSE);
+    const StartUpResult started = StartUp(width, height, {});
+    if (started != startedUp) {
+        std::fprintf(stderr, "ombrel: out of memory: cannot allocate %s for %dx%d\n",
+                     started == noFrameBuffers ? "frame buffers" : "the frames' working memory", width, height);
+        std::exit(1);
+    }
 }
 
 HRESULT InitWindow(HINSTANCE instance, int)
@@ -91,7 +92,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         std::fprintf(stderr, "ombrel: cannot create the window\n");
         return 1;
     }
-    BuildScene();
 
     MSG message = {};
     // One message at most per active pass, so input is consumed no faster than frames; a

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/display.h"
+#include "core/input.h"
 #include "core/platform.h"
 #include "app/win32/win32_shell.h"
 
@@ -16,6 +17,8 @@ HDC memoryDc;
 
 std::uint32_t PlatformTickCount() { return GetTickCount(); }
 
+// The frame's OpenFrameDcs step: the window's device context and a memory one with the
+// screen's bitmap selected into it.
 void PlatformOpenFrame()
 {
     windowDc = GetDC(mainWindow);
@@ -49,9 +52,10 @@ void PlatformCentreCursor()
     // A warp queues a mouse move even when the cursor is already there (Wine does so every
     // time), and that move warps again: the queue would never be empty, and Wine reads the
     // X server's keys and mouse only every 200 messages while it is not, so input would lag
-    // by seconds. The skipped warp would not have moved the cursor.
+    // by seconds. The skipped warp would not have moved the cursor. The start-up's warp,
+    // made before the program is active, is made wherever the cursor is.
     POINT cursor = {};
-    if (GetCursorPos(&cursor) && cursor.x == centreX && cursor.y == centreY)
+    if (appActive != 0 && GetCursorPos(&cursor) && cursor.x == centreX && cursor.y == centreY)
         return;
     SetCursorPos(centreX, centreY);
 }

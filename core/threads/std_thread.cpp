@@ -61,7 +61,13 @@ struct WorkerPool {
     void (*job)(int, void*) = nullptr;
     void* context = nullptr;
     std::vector<std::thread> workers;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // WebAssembly without shared memory has no threads, and its std::thread would abort
+    // rather than throw: every job runs on the caller.
+    bool full = true;
+#else
     bool full = false;  // a worker could not be made: no more are tried
+#endif
 };
 
 constexpr std::uint64_t countBits = 16;

@@ -11,7 +11,9 @@
 
 #include "core/display.h"
 #include "app/headless/headless.h"
+#include "app/startup.h"
 #include "core/input.h"
+#include "core/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "text/text.h"
@@ -48,7 +50,10 @@ void StartProgram()
     ResetHeadlessPlatform();
     std::memcpy(scene.vertexPool.records, startVertices.data(), startVertices.size() * sizeof(Vertex));
     std::memcpy(scene.lightPool.records, startLights.data(), startLights.size() * sizeof(Light));
-    StartHeadlessDisplay();
+    // As the start-up leaves them.
+    PlatformCentreCursor();
+    appActive = 1;
+    PlatformShowCursor(false);
 }
 
 void CheckRefusal(const std::string& error)
@@ -87,19 +92,12 @@ void CheckState()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    appActive = 0;
-    if (!SetUpDisplay(width, height))
-        Fail("cannot allocate a 4x3 frame");
-    // Until a script's first frame the buffers hold whatever the allocation left there; the
-    // checks read them after every command, so they start out cleared.
-    ClearFrameBuffers();
-    StartHeadlessDisplay();
     // The reference loops: the renderer's fast path keeps per-frame work of its own (a tiled
     // copy of the texture) that would slow every input here, and the soak covers that path.
     renderThreadCount = 1;
     renderPlainPath = true;
-    BuildScene();
-    LoadDigitFontFrom(OMBREL_ASSETS_DIR "/text1.txt", OMBREL_ASSETS_DIR "/text1.bmp");
+    if (StartUp(width, height, {OMBREL_ASSETS_DIR "/"}) != startedUp)
+        Fail("cannot start at 4x3");
     if (digitFont.glyphStrip == nullptr)
         Fail("the shipped font did not load from " OMBREL_ASSETS_DIR);
     startVertices.assign(scene.vertexPool.records, scene.vertexPool.records + scene.vertexPool.capacity);

@@ -16,6 +16,7 @@
 
 #include "core/display.h"
 #include "app/headless/headless.h"
+#include "app/startup.h"
 #include "core/input.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -180,16 +181,14 @@ void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& to
     rotateMode = 0;
     rigVelocity = {0, 0, 0};
     ResetHeadlessPlatform();
-    appActive = 0;
-    if (!SetUpDisplay(size.width, size.height))
-        Fail("cannot allocate the frame buffers");
-    StartHeadlessDisplay();
     // Each start picks one of the renderer's paths; all of them must hold up alike.
     renderPlainPath = random.Below(4) == 0;
-    renderVectorLanes = random.Below(2) == 0 ? 4 : 0;
+    // Each width the processor lacks falls back to the next narrower one it has.
+    const int laneChoices[] = {4, 8, 16, 0};
+    renderVectorLanes = laneChoices[random.Below(4)];
     renderThreadCount = 1 + static_cast<int>(random.Below(3));
-    BuildScene();
-    LoadDigitFontFrom(OMBREL_ASSETS_DIR "/text1.txt", OMBREL_ASSETS_DIR "/text1.bmp");
+    if (StartUp(size.width, size.height, {OMBREL_ASSETS_DIR "/"}) != startedUp)
+        Fail("cannot allocate the frame buffers or the frames' working memory");
     if (digitFont.glyphStrip == nullptr)
         Fail("the shipped font did not load from " OMBREL_ASSETS_DIR);
     const std::uint64_t wildness = random.Below(10);
@@ -234,11 +233,11 @@ void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& to
             // An inactive pass blocks for one event and renders nothing.
             SendRandomEvent(random, totals);
         }
-        if (headlessQuitPosted != 0) {
+        if (headlessQuitPosted) {
             // The real loop would end on the quit; here the event stream goes on, so that a
             // held Escape and the next key-down are soaked too.
             totals.quits++;
-            headlessQuitPosted = 0;
+            headlessQuitPosted = false;
         }
     }
 

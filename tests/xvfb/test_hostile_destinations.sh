@@ -1,0 +1,115 @@
+# The window program's outputs where a hostile user points them. A destination that cannot
+# be written ends the program before any window (a FIFO is refused, never waited on), with
+# one line, and touches nothing; no display leaves an existing record as it was; a record
+# through a link replaces the link's target. A write that fails mid-session (a file-size
+# limit, a full file system) ends the recording at its last whole line, which still replays,
+# and the session goes on; the dumps at its end then appear all together or not at all.
+start_xvfb 1024x768
+scratch="$WORK/scratch"
+mkdir -p "$scratch/ro" "$scratch/full"
+mounts=()
+# Unmounted once the program that may hold files there has been ended.
+trap 'cleanup; for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done' EXIT
+
+# A directory the program cannot write into: a read-only file system for root, whom
+# permissions do not stop; the permissions for anyone else.
+if [[ $(id -u) == 0 ]]; then
+  mount -t tmpfs -o ro,size=16k tmpfs "$scratch/ro" && mounts+=("$scratch/ro") || fail "cannot mount a read-only tmpfs as root"
+else
+  chmod a-w "$scratch/ro"
+fi
+mkfifo "$scratch/fifo"
+printf 'frame\n' >"$scratch/keep.script"
+cp "$scratch/keep.script" "$WORK/keep.original"
+
+# listing: every name under the scratch directory, hidden ones included, one line.
+listing() { (cd "$scratch" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' '); }
+fixtures=$(listing)
+
+# ends_at_once ROW STATUS WANT [ENV...] -- ARGS...: the program, started in the scratch
+# directory, ends within 5 s with STATUS and one line naming WANT, says nothing on standard
+# output and leaves the scratch directory as it was. (With no display, SDL's own probing may
+# add a line of its own; the program's are those it starts with "ombrel: ".)
+ends_at_once() {
+  local row=$1 want=$3 status=0 envs=()
+  local expected=$2
+  shift 3
+  while [[ $1 != -- ]]; do envs+=("$1"); shift; done
+  shift
+  (cd "$scratch" && env "${envs[@]}" timeout -s KILL 5 "$BUILD/ombrel" --window 320x240 "$@") \
+    >"$WORK/row.out" 2>"$WORK/row.err" || status=$?
+  [[ $status == "$expected" ]] || fail "$row: status $status, want $expected ($(cat "$WORK/row.err"))"
+  [[ $(grep -c '^ombrel: ' "$WORK/row.err") == 1 && ($expected == 3 || $(wc -l <"$WORK/row.err") == 1) ]] &&
+    grep -qF -- "$want" "$WORK/row.err" ||
+    fail "$row: said '$(cat "$WORK/row.err")', want one line naming '$want'"
+  [[ ! -s $WORK/row.out ]] || fail "$row: wrote '$(cat "$WORK/row.out")' on standard output"
+  [[ $(listing) == "$fixtures" ]] || fail "$row: left '$(listing)', had '$fixtures'"
+  cmp -s "$scratch/keep.script" "$WORK/keep.original" || fail "$row: the existing record was changed"
+  echo "$row: status $status, '$(grep '^ombrel: ' "$WORK/row.err")'"
+}
+
+ends_at_once "a FIFO as the record" 2 "cannot write 'fifo': not a regular file" -- --record fifo
+ends_at_once "a FIFO as the state" 2 "cannot write 'fifo': not a regular file" -- --record s --state fifo
+ends_at_once "raw dumps into a directory that cannot be written" 2 "cannot write 'ro/live.colour'" -- \
+  --state s --raw ro/live
+ends_at_once "the record and the state one file" 2 "are the same file" -- --record s --state ./s
+ends_at_once "an existing record, no display" 3 "no display" -u DISPLAY -- --record keep.script --state s
+
+# A record through a link: the link stays, what it names becomes the record.
+ln -s keep.script "$scratch/link"
+start_ombrel --window 320x240 --record "$scratch/link"
+wait_first_frame
+xdotool key Escape
+wait_ombrel_exit 5
+[[ $ombrelStatus == 0 ]] || fail "record through a link: status $ombrelStatus"
+[[ -L $scratch/link && $(readlink "$scratch/link") == keep.script ]] || fail "record through a link: the link was replaced"
+grep -q '^# ombrel session at 320x240' "$scratch/keep.script" || fail "record through a link: the target is no record"
+rm "$scratch/link"
+echo "a record through a link: the link kept, its target the record"
+
+# cut_session ROW DIR WANT: a session recording into DIR, with its state and raw dumps there
+# too, that moves the light about until a write fails; then Escape. The record ends on a whole
+# line and replays; the dumps, too large for what is left, are none of them written.
+cut_session() {
+  local row=$1 dir=$2 want=$3 i
+  start_ombrel --window 320x240 --record "$dir/s.script" --state "$dir/s.state" --raw "$dir/live"
+  wait_first_frame
+  # Paced to the passes (a key's press and release take one each), so no backlog of key
+  # events keeps the program from its Escape later.
+  for i in $(seq 100); do
+    grep -q 'stopped recording' "$WORK/ombrel.log" && break
+    xdotool key --delay 100 d a
+  done
+  grep -q 'stopped recording' "$WORK/ombrel.log" || fail "$row: the record never stopped"
+  # The session goes on: it still draws and still quits.
+  kill -0 "$ombrelPid" 2>/dev/null || fail "$row: the program ended with the record"
+  xdotool key Escape
+  wait_ombrel_exit 5
+  [[ $ombrelStatus == 1 ]] || fail "$row: status $ombrelStatus, want 1 for the dumps that did not fit"
+  [[ $(wc -l <"$WORK/ombrel.log") == 2 ]] || fail "$row: said '$(cat "$WORK/ombrel.log")', want two lines"
+  grep -qF "stopped recording: cannot write '$dir/s.script': $want; the record ends at its last whole line" \
+    "$WORK/ombrel.log" || fail "$row: said '$(head -n1 "$WORK/ombrel.log")'"
+  grep -q "cannot write" <(tail -n1 "$WORK/ombrel.log") || fail "$row: the dumps' failure was not said"
+  [[ $(ls -A "$dir" | grep -v '^filler$' | tr '\n' ' ') == "s.script " ]] ||
+    fail "$row: left '$(ls -A "$dir" | tr '\n' ' ')', want the record alone"
+  [[ $(tail -c1 "$dir/s.script" | od -An -c | tr -d ' ') == '\n' ]] || fail "$row: the record ends in a cut line"
+  (cd "$BUILD" && ./ombrel-headless --size 320x240 --state "$WORK/replay.state" "$dir/s.script") ||
+    fail "$row: the cut record does not replay"
+  echo "$row: the record stopped at $(wc -c <"$dir/s.script") bytes of whole lines and replays; no dump was written"
+}
+
+# A file-size limit of 1 KiB on the program alone: its signal must not kill it.
+printf '#!/usr/bin/env bash\nulimit -f 1\nexec "%s/ombrel" "$@"\n' "$BUILD" >"$WORK/limited.sh"
+chmod +x "$WORK/limited.sh"
+mkdir "$scratch/limited"
+OMBREL_PROGRAM="$WORK/limited.sh" cut_session "a file-size limit" "$scratch/limited" "File too large"
+
+# A file system with one page left.
+if [[ $(id -u) == 0 ]] && mount -t tmpfs -o size=64k tmpfs "$scratch/full" 2>/dev/null; then
+  mounts+=("$scratch/full")
+  head -c $((60 * 1024)) /dev/zero >"$scratch/full/filler"
+  cut_session "a full file system" "$scratch/full" "No space left on device"
+else
+  echo "a full file system: skipped, no tmpfs can be mounted here (as root it can)"
+fi
+echo "hostile destinations: refused at once and untouched; cut records whole and replayable; dumps all or none"
