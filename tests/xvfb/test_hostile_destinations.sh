@@ -13,10 +13,13 @@ trap 'status=$?; cleanup; for m in "${mounts[@]}"; do umount "$m" 2>/dev/null ||
 
 # A directory the program cannot write into: a read-only file system for root, whom
 # permissions do not stop; the permissions for anyone else.
-if [[ $(id -u) == 0 ]]; then
-  mount -t tmpfs -o ro,size=16k tmpfs "$scratch/ro" && mounts+=("$scratch/ro") || fail "cannot mount a read-only tmpfs as root"
-else
+readOnly=yes
+if [[ $(id -u) != 0 ]]; then
   chmod a-w "$scratch/ro"
+elif mount -t tmpfs -o ro,size=16k tmpfs "$scratch/ro" 2>/dev/null; then
+  mounts+=("$scratch/ro")
+else
+  readOnly=""
 fi
 mkfifo "$scratch/fifo"
 printf 'frame\n' >"$scratch/keep.script"
@@ -53,8 +56,12 @@ says_one_line() {
 
 ends_at_once "a FIFO as the record" 2 "cannot write 'fifo': not a regular file" -- --record fifo
 ends_at_once "a FIFO as the state" 2 "cannot write 'fifo': not a regular file" -- --record s --state fifo
-ends_at_once "raw dumps into a directory that cannot be written" 2 "cannot write 'ro/live.colour'" -- \
-  --state s --raw ro/live
+if [[ -n $readOnly ]]; then
+  ends_at_once "raw dumps into a directory that cannot be written" 2 "cannot write 'ro/live.colour'" -- \
+    --state s --raw ro/live
+else
+  echo "raw dumps into a directory that cannot be written: skipped, root here can write anywhere and mount nothing"
+fi
 ends_at_once "the record and the state one file" 2 "are the same file" -- --record s --state ./s
 ends_at_once "an existing record, no display" 3 "no display" -u DISPLAY -- --record keep.script --state s
 
