@@ -60,7 +60,7 @@ if [[ -n $readOnly ]]; then
   ends_at_once "raw dumps into a directory that cannot be written" 2 "cannot write 'ro/live.colour'" -- \
     --state s --raw ro/live
 else
-  echo "raw dumps into a directory that cannot be written: skipped, root here can write anywhere and mount nothing"
+  log "raw dumps into a directory that cannot be written: skipped, root here can write anywhere and mount nothing"
 fi
 ends_at_once "the record and the state one file" 2 "are the same file" -- --record s --state ./s
 ends_at_once "an existing record, no display" 3 "no display" -u DISPLAY -- --record keep.script --state s
