@@ -2,6 +2,7 @@
 // screen exists and its screen size is known. Called by the Win32, SDL2, web and headless
 // programs, the benchmark and the tests; each program differs only in where it finds the
 // font and how it reports a start that failed.
+// Stands on render/ and everything below it; the programs' own folders stand on it.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 // core/display.h: the screen's size and the frame buffers sized to it. Set once at start-up
 // by SetUpDisplay, never resized; written by each frame's drawing steps, read by the
 // present and the dumps.
+// On the ground floor, core/, which every other folder stands on.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // core/input.h: the input state and the input rules that each platform's events are
 // translated into, one call per event.
+// On the ground floor, core/, which every other folder stands on.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // core/memory.h: the one allocation path of start-up, included by whoever allocates. A size
 // that cannot be had stops the program rather than hand back a short block.
+// On the ground floor, core/, which every other folder stands on.
 #pragma once
 #include <cstddef>
 #include <cstdint>

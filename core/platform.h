@@ -1,10 +1,10 @@
-// core/platform.h: what the portable program asks of the machine it runs on, in three groups;
-// the ground floor's contract, which every floor above may call. The shell's services come
-// from the program's own folder: exactly one of app/win32, app/sdl2, app/web, app/headless
-// is linked in. The threads come from the system's file of
-// core/threads, chosen by the system built for, so the Windows headless program has
-// KERNEL32's and the Linux one std::thread; so do the file checks of core/files. No platform
-// types here.
+// core/platform.h: what the portable program asks of the machine it runs on, in three groups:
+// the ground floor's contract, which every floor above may call, and the one place where a
+// call reaches up, to the program's own folder. The shell's services come from that folder:
+// exactly one of app/win32, app/sdl2, app/web, app/headless is linked in. The threads come
+// from the system's file of core/threads, chosen by the system built for, so the Windows
+// headless program has KERNEL32's and the Linux one std::thread; so do the file checks of
+// core/files. No platform types here.
 #pragma once
 #include <cstdint>
 #include <cstdio>

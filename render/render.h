@@ -1,5 +1,6 @@
 // render/render.h: the frame driver and the few settings the programs set. The frame
 // buffers are core/display.h's; the rasteriser's insides are in render/raster.h.
+// Stands on text/, view/, scene/ and core/; only the programs stand on it.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // scene/vector.h: the three-float vector every subsystem computes with.
 // Frames are compared bit for bit, so each helper fixes its order of operations.
+// Stands on nothing; view/, render/ and the programs compute with it.
 #pragma once
 
 struct Vec3 {

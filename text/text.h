@@ -1,5 +1,6 @@
 // text/text.h: the bitmap digit font read at start-up, number drawing and the frame meter
 // that draws the frames-per-second figure into the top-left corner of every frame.
+// Stands on core/ alone; render/ and the programs stand on it.
 #pragma once
 #include <cstdint>
 

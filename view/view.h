@@ -1,5 +1,6 @@
 // view/view.h: per-frame light and view-rig controls, and rotation of a vertex about an axis.
 // RenderFrame calls ApplyLightKeys and UpdateViewRig at the head of every frame.
+// Stands on scene/ and core/; render/ and the programs stand on it.
 #pragma once
 #include <cstdint>
 

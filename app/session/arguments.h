@@ -1,6 +1,7 @@
 // app/session/arguments.h: the command lines of the Linux program, ombrel-headless and
 // ombrel-bench, read by one set of rules: an option's value follows it or an '=', a size or
 // count means the same to all three, and outside text is made fit for one-line messages.
+// Beside app/startup.h, under the programs' own folders.
 #pragma once
 #include <cstdint>
 #include <string>

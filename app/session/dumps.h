@@ -2,6 +2,7 @@
 // ombrel-headless after its script and by the Linux program when it ends, in one format so
 // the two can be compared) and the writer both programs put every output file through, which
 // makes a run's files appear whole, all together, or not at all.
+// Beside app/startup.h, under the programs' own folders.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -4,6 +4,7 @@
 // the working directory only. The order is the working directory, beside the program, then
 // where the package installs it, so a copy in a checkout or beside a moved program wins over
 // the installed one.
+// Beside app/startup.h, under the programs' own folders.
 #pragma once
 #include <string>
 #include <vector>
