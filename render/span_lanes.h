@@ -395,17 +395,21 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
         for (std::int32_t x = lines; x < width; x++)
             row[x] = group[GroupIndex(x, r)];
     }
+    // A row's line is written by consecutive stores: with part lines of several rows pending at
+    // once, the processor runs out of places to gather them and writes them out in pieces.
+    constexpr int blocks = line / R::width;
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += R::width) {
         std::uint32_t* rows = out + static_cast<std::size_t>(firstRow) * width;
         for (std::int32_t x = head; x < lines; x += line) {
-            for (std::int32_t q = x; q < x + line; q += R::width) {
-                typename R::F c[R::width];
+            typename R::F c[blocks][R::width];
+            for (int b = 0; b < blocks; b++) {
                 for (int j = 0; j < R::width; j++)
-                    c[j] = R::AsFloat(R::LoadWords(group + GroupIndex(q + j, firstRow)));
-                R::Transpose(c);
-                for (int i = 0; i < R::width; i++)
-                    R::StreamWords(rows + static_cast<std::size_t>(i) * width + q, R::AsInt(c[i]));
+                    c[b][j] = R::AsFloat(R::LoadWords(group + GroupIndex(x + b * R::width + j, firstRow)));
+                R::Transpose(c[b]);
             }
+            for (int i = 0; i < R::width; i++)
+                for (int b = 0; b < blocks; b++)
+                    R::StreamWords(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
         }
     }
 }
