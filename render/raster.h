@@ -1,6 +1,7 @@
 // render/raster.h: the rasteriser's insides, shared by the files of render/ and by the tests
 // that check its steps one by one. The programs see render/render.h only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/display.h"
@@ -80,18 +81,31 @@ std::int32_t SpanEndColumn(const Span& span);
 void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
 
 // Rows are drawn in groups: the running values of a face's spans in a group's rows are
-// stepped together, one row per SIMD lane, a tile of columns at a time.
+// stepped together, one row per SIMD lane, a tile of columns at a time, and shaded on those
+// lanes.
 constexpr int rowGroupSize = 8;
 constexpr int tileColumns = 64;
 constexpr int rowScratchPadding = 16;  // a whole vector may be read or rewritten past a row's end
-constexpr int tileStride = tileColumns + rowScratchPadding;
+// The five running values of a group's rows over one tile, each array interleaved as the
+// group's scratch is, and a vector's reach past the last.
+constexpr int tileFloats = 5 * tileColumns * rowGroupSize + rowScratchPadding;
 
-// One thread's room for the row group it is drawing: each row's colour and depth from column
-// 0, and for each row the five running values of one tile, array after array.
+// Where column x of row r of a group lies in an interleaved array: column after column, each
+// column's rows side by side, so that one vector holds a column of as many rows as it has lanes.
+inline std::size_t GroupIndex(std::int32_t x, int r)
+{
+    return static_cast<std::size_t>(x) * rowGroupSize + static_cast<std::size_t>(r);
+}
+
+// One thread's room for the row group it is drawing: the group's colour and depth,
+// interleaved, as the faces draw them; each row's colour and depth from column 0, as the
+// glows and the frame buffers take them; and the five running values of one tile.
 struct RowScratch {
+    std::uint32_t* groupColour;  // GroupIndex(x, r), x up to the row width and its padding
+    float* groupDepth;
     std::uint32_t* colour[rowGroupSize];
     float* depth[rowGroupSize];
-    float* tile;  // rowGroupSize * 5 arrays of tileStride floats
+    float* tile;  // tileFloats, value after value
     const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
     int lanes;  // RenderLanesInUse() for this frame
 };
@@ -105,6 +119,13 @@ void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t e
 // DrawFaceRow for rows firstRow .. firstRow + rowCount - 1 (rowCount at most rowGroupSize),
 // held in scratch, the per-pixel work in SIMD lanes; the same bits.
 void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch);
+// The group's interleaved colour and depth, as the faces left them, into its rows: columns
+// 0 .. width - 1 and on to a whole vector.
+void UnpackGroup(RowScratch* scratch, std::int32_t width);
+// The group's interleaved colour and depth, all rowGroupSize rows of them, straight to the
+// frame buffers' rows from row first on, with streaming stores; only for a width that is a
+// multiple of 16. FinishStreams makes them visible.
+void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t first);
 
 // A face's spans in the rows of one group: where each starts, how many columns it has (0 for
 // none) and its running values at its first column.
@@ -112,11 +133,6 @@ struct GroupSpans {
     std::int32_t first[rowGroupSize];
     std::int32_t count[rowGroupSize];
     SpanValues start[rowGroupSize];
-};
-
-// The five running-value arrays of one row of the tile.
-struct TileRow {
-    const float *invDepth, *alphaNum, *betaNum, *uNum, *vNum;
 };
 
 // The light of a face whose edges each lie along one axis, the two along different axes, as
@@ -135,12 +151,6 @@ struct AxisLight {
 };
 // False where an edge has more than one component that is not zero, or both lie along one axis.
 bool AxisLightOf(const FaceSetup& setup, AxisLight* axis);
-
-inline TileRow TileRowOf(const float* tile, int row)
-{
-    const float* base = tile + row * 5 * tileStride;
-    return {base, base + tileStride, base + 2 * tileStride, base + 3 * tileStride, base + 4 * tileStride};
-}
 
 // The depth the faces, drawn in order over a cleared frame by the reference loop, leave at
 // one pixel: the same running sums, stepped from each span's first column to x.

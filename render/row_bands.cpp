@@ -61,11 +61,11 @@ void DropScratch()
 }
 
 // Each thread's scratch has this many bytes on either side that no thread writes during a
-// frame. The depth test and the shading visit a group's rows one after another at the same
-// columns, a fixed stride apart, and the processor's prefetcher, following that stride, runs
-// on past the last row: into the next thread's rows where the two lie side by side, whose
-// lines then sit in two cores' caches, so every store the owner makes to them has to take
-// them back first. On a 15-core AMD EPYC (Zen 3) virtual machine a thread's clear took two to
+// frame. The transposes out of the interleaved arrays and the glows visit a group's rows one
+// after another at the same columns, a fixed stride apart, and the processor's prefetcher,
+// following that stride, runs on past the last row: into the next thread's rows where the two
+// lie side by side, whose lines then sit in two cores' caches, so every store the owner makes
+// to them has to take them back first. On a 15-core AMD EPYC (Zen 3) virtual machine a thread's clear took two to
 // five times as long with another thread's scratch just below its own, and as long as alone
 // with 256 KB or more between them; the margin is twice that, and never less than sixteen
 // strides, since the reach grows with the stride. The margins are never touched, so the
@@ -88,13 +88,13 @@ bool GrowScratch(int threads, std::int32_t width)
     if (scratches == nullptr)
         return false;
     std::size_t rowFloats = static_cast<std::size_t>(rowWidth) + rowScratchPadding;
-    std::size_t tileFloats = static_cast<std::size_t>(rowGroupSize) * 5 * tileStride;
+    std::size_t groupFloats = rowFloats * rowGroupSize;
     // Counted in 64 bits: on a 32-bit system a wide enough screen would wrap the size (a width
     // below 2^31 keeps a part below 2^40 bytes, so the product cannot wrap). Each thread's part
     // starts on a page of its own, after a margin.
     constexpr std::uint64_t page = 4096;
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(rowFloats) * sizeof(float) + 63) & ~std::uint64_t{63};
-    const std::uint64_t used = 2 * rowGroupSize * rowBytes + AlignedBytes(tileFloats);
+    const std::uint64_t used = 4 * rowGroupSize * rowBytes + AlignedBytes(tileFloats);
     const std::uint64_t margin = ScratchMargin(rowBytes);
     const std::uint64_t part = (margin + used + page - 1) / page * page;
     const std::uint64_t wanted = static_cast<std::uint64_t>(count) * part + margin + page;
@@ -108,6 +108,12 @@ bool GrowScratch(int threads, std::int32_t width)
     for (int i = 0; i < count; i++) {
         RowScratch& s = scratches[i];
         auto* block = start + static_cast<std::size_t>(i * part + margin);
+        s.groupColour = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, groupFloats));
+        s.groupDepth = TakeFloats(&block, groupFloats);
+        for (std::size_t n = 0; n < groupFloats; n++) {
+            s.groupColour[n] = 0;
+            s.groupDepth[n] = clearDepth;
+        }
         for (int r = 0; r < rowGroupSize; r++) {
             s.colour[r] = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, rowFloats));
             s.depth[r] = TakeFloats(&block, rowFloats);
@@ -212,10 +218,18 @@ void DrawRows(int index, void* context)
             break;
         std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
         int rowCount = last - first;
-        for (int r = 0; r < rowCount; r++)
-            clear(scratch->colour[r], scratch->depth[r], width);
+        clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
+        // A whole group that no glow reaches goes out as it is; the rest are made rows first.
+        bool glows = false;
+        for (std::int32_t h = 0; h < frame->haloCount && !glows; h++)
+            glows = frame->halos[h].y1 >= first && frame->halos[h].y0 < last;
+        if (!glows && rowCount == rowGroupSize && width % 16 == 0) {
+            StreamGroup(scratch, width, first);
+            continue;
+        }
+        UnpackGroup(scratch, width);
         for (std::int32_t h = 0; h < frame->haloCount; h++) {
             const HaloBox& box = frame->halos[h];
             if (box.py >= first && box.py < last)

@@ -1,6 +1,7 @@
 // render/span_lanes.h: the row bands' shading, written once over a lane-ops type L (the set
 // render/lanes_x86.h describes): a group's running values stepped with one row per lane of
-// L's RowLanes, then the per-pixel work with one column per lane of L, with the reference loop's float operations in
+// L's RowLanes, then the per-pixel work on the same lanes (and with sixteen lanes on two
+// columns of them side by side), with the reference loop's float operations in
 // its order. No include guard: a file that shades includes it once per processor target,
 // inside a namespace of that target, with OMBREL_LANES_TARGET defined as the attribute its
 // lane types need (empty for none).
@@ -95,42 +96,85 @@ OMBREL_LANES_TARGET typename L::I LitWord(typename L::I texel, typename L::F lig
     return L::Or(L::And(texel, L::SplatInt(static_cast<std::int32_t>(0xFF000000u))), lit);
 }
 
-// One row's piece of a span, at most a tile long. Two passes over its vectors: the depth test
-// and the texel fetch first, then the light for the vectors that kept an opaque texel. Each
-// pass is a short chain per vector, so the processor keeps many vectors in flight instead of
-// a few long fetch-then-light chains.
+// The group's scratch is interleaved, column after column, each column's rowGroupSize rows
+// side by side (GroupIndex), and so is the tile's copy of the running values: a vector of R,
+// L's RowLanes, holds one column of R::width rows, and one of L holds L::width / R::width such
+// columns side by side. The rows are shaded where they are stepped, and only the finished
+// colour and depth are turned into rows, once a group (UnpackGroupLanes).
+
+// Each lane's row's first column and its end, as floats (exact: columns are far below 2^24),
+// and the column of its vector it lies in; and the columns inside every lane's span.
+template <class L>
+struct LaneColumns {
+    typename L::F first, end, offset;
+    std::int32_t allFrom, allTo;
+};
+
+template <class L>
+OMBREL_LANES_TARGET LaneColumns<L> LaneColumnsOf(const GroupSpans& group, int firstRow)
+{
+    constexpr int rows = L::RowLanes::width;
+    float first[L::width], end[L::width], offset[L::width];
+    std::int32_t allFrom = 0, allTo = std::numeric_limits<std::int32_t>::max();
+    for (int i = 0; i < L::width; i++) {
+        int r = firstRow + i % rows;
+        std::int32_t rowEnd = group.count[r] > 0 ? group.first[r] + group.count[r] : 0;
+        first[i] = static_cast<float>(group.first[r]);
+        end[i] = static_cast<float>(rowEnd);
+        offset[i] = static_cast<float>(i / rows);
+        allFrom = group.first[r] > allFrom ? group.first[r] : allFrom;
+        allTo = rowEnd < allTo ? rowEnd : allTo;
+    }
+    return {L::Load(first), L::Load(end), L::Load(offset), allFrom, allTo};
+}
+
+// Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, their running
+// values in the tile. Two passes over its vectors: the depth test and the texel fetch first,
+// then the light for the vectors that kept an opaque texel. Each pass is a short chain per
+// vector, so the processor keeps many vectors in flight instead of a few long fetch-then-light
+// chains. A lane takes part only inside its row's span and the tile's columns.
 // axis, where not null, is the face's AxisLight.
 template <class L>
-OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const AxisLight* axis, const TileRow& values,
-                                   const std::uint32_t* texels, std::uint32_t* colour, float* depth,
-                                   std::int32_t count)
+OMBREL_LANES_TARGET void ShadeTile(const FaceSetup& setup, const AxisLight* axis, const LaneColumns<L>& lanes,
+                                   int firstRow, std::int32_t x0, std::int32_t length, RowScratch* scratch)
 {
     using F = typename L::F;
     using I = typename L::I;
     using M = typename L::M;
-    constexpr int most = tileColumns / L::width;
+    constexpr int columns = L::width / L::RowLanes::width;
+    constexpr int most = tileColumns / columns;
+    constexpr int values = tileColumns * rowGroupSize;  // floats from one running value's array to the next
     F reciprocal[most];
     I fetched[most];
     M chosen[most];
     int chosenBits[most];
+    const float* tile = scratch->tile;
+    std::uint32_t* colour = scratch->groupColour;
+    float* depth = scratch->groupDepth;
     const F one = L::Splat(1.0f);
     const float top = static_cast<float>(ringTextureSize - 1);
-    const std::int32_t vectors = (count + L::width - 1) / L::width;
+    const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
+    const std::int32_t vectors = (length + columns - 1) / columns;
+    // The vectors whose every lane lies inside its span and the tile need no lane test.
+    const std::int32_t tileEnd = x0 + length < lanes.allTo ? x0 + length : lanes.allTo;
     for (std::int32_t k = 0; k < vectors; k++) {
-        std::int32_t n = k * L::width;
-        F invDepth = L::Load(values.invDepth + n);
-        F stored = L::Load(depth + n);
+        const std::int32_t c = k * columns;
+        const float* values0 = tile + GroupIndex(c, firstRow);
+        const std::size_t at = GroupIndex(x0 + c, firstRow);
+        F invDepth = L::Load(values0);
         // Not a number fails the strict test, as in the reference loop.
-        M nearer = L::Greater(invDepth, stored);
-        if (count - n < L::width)
-            nearer = L::And(nearer, L::FirstLanes(count - n));
+        M nearer = L::Greater(invDepth, L::Load(depth + at));
+        if (x0 + c < lanes.allFrom || x0 + c + columns > tileEnd) {
+            const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
+            nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
+        }
         chosenBits[k] = 0;
         if (L::Bits(nearer) == 0)
             continue;
         F r = L::Div(one, invDepth);
-        I column = ClampTruncate<L>(L::Mul(L::Load(values.uNum + n), r), top);
-        I row = ClampTruncate<L>(L::Mul(L::Load(values.vNum + n), r), top);
-        I texel = L::Gather(texels, TiledIndex<L>(row, column), nearer);
+        I column = ClampTruncate<L>(L::Mul(L::Load(values0 + 3 * values), r), top);
+        I row = ClampTruncate<L>(L::Mul(L::Load(values0 + 4 * values), r), top);
+        I texel = L::Gather(scratch->texels, TiledIndex<L>(row, column), nearer);
         M opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
         reciprocal[k] = r;
         fetched[k] = texel;
@@ -142,82 +186,111 @@ OMBREL_LANES_TARGET void ShadeSpan(const FaceSetup& setup, const AxisLight* axis
     for (std::int32_t k = 0; k < vectors; k++) {
         if (chosenBits[k] == 0)
             continue;
-        std::int32_t n = k * L::width;
+        const std::int32_t c = k * columns;
+        const float* values0 = tile + GroupIndex(c, firstRow);
+        const std::size_t at = GroupIndex(x0 + c, firstRow);
         I word;
         if (unlit) {
             word = L::SplatInt(0x01000000);
         } else {
-            F alphaNum = L::Load(values.alphaNum + n);
-            F betaNum = L::Load(values.betaNum + n);
+            F alphaNum = L::Load(values0 + values);
+            F betaNum = L::Load(values0 + 2 * values);
             F light = axis != nullptr ? LightOnAxes<L>(setup, *axis, alphaNum, betaNum, reciprocal[k])
                                       : LightAt<L>(setup, alphaNum, betaNum, reciprocal[k]);
             word = LitWord<L>(fetched[k], light);
         }
-        // The scratch row is padded past its end, so whole vectors are rewritten, unchosen
+        // The scratch is padded past each row's end, so whole vectors are rewritten, unchosen
         // lanes with their own old values.
-        L::StoreWords(colour + n, L::Select(chosen[k], word, L::LoadWords(colour + n)));
-        L::Store(depth + n, L::AsFloat(L::Select(chosen[k], L::AsInt(L::Load(values.invDepth + n)),
-                                                 L::AsInt(L::Load(depth + n)))));
+        L::StoreWords(colour + at, L::Select(chosen[k], word, L::LoadWords(colour + at)));
+        L::Store(depth + at, L::AsFloat(L::Select(chosen[k], L::AsInt(L::Load(values0)), L::AsInt(L::Load(depth + at)))));
     }
 }
 
-// The running values of width rows, one per lane, stepped tileLength times from v and stored
-// column after column into each row's arrays of the tile, a square of width by width at a time.
-template <class L>
-OMBREL_LANES_TARGET void StepTile(typename L::F v[5], const typename L::F step[5], std::int32_t tileLength,
-                                  float* tile, int firstRow)
+// The running values v of R::width rows, one per lane, moved on past column x: every lane
+// whose row has started by x takes its add, the others keep their first column's values.
+// From column allStarted on every row has.
+template <class R>
+OMBREL_LANES_TARGET void StepPast(typename R::F v[5], const typename R::F step[5], std::int32_t x,
+                                  std::int32_t allStarted, typename R::F rowFirst)
 {
-    using F = typename L::F;
-    for (std::int32_t k = 0; k < tileLength; k += L::width) {
-        for (int value = 0; value < 5; value++) {
-            F c[L::width];
-            c[0] = v[value];
-            for (int i = 1; i < L::width; i++)
-                c[i] = L::Add(c[i - 1], step[value]);
-            v[value] = L::Add(c[L::width - 1], step[value]);
-            L::Transpose(c);
-            float* out = tile + (firstRow * 5 + value) * tileStride + k;
-            for (int r = 0; r < L::width; r++)
-                L::Store(out + r * 5 * tileStride, c[r]);
-        }
+    if (x >= allStarted) {
+        for (int value = 0; value < 5; value++)
+            v[value] = R::Add(v[value], step[value]);
+        return;
+    }
+    typename R::M waiting = R::Greater(rowFirst, R::Splat(static_cast<float>(x)));
+    for (int value = 0; value < 5; value++)
+        v[value] = R::AsFloat(R::Select(waiting, R::AsInt(v[value]), R::AsInt(R::Add(v[value], step[value]))));
+}
+
+// The running values at columns x0 .. x0 + length - 1 into the tile, column after column, and
+// v moved on past them.
+template <class R>
+OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5], std::int32_t x0, std::int32_t length,
+                                  std::int32_t allStarted, typename R::F rowFirst, float* tile, int firstRow)
+{
+    constexpr int values = tileColumns * rowGroupSize;
+    for (std::int32_t c = 0; c < length; c++) {
+        float* out = tile + GroupIndex(c, firstRow);
+        for (int value = 0; value < 5; value++)
+            R::Store(out + value * values, v[value]);
+        StepPast<R>(v, step, x0 + c, allStarted, rowFirst);
     }
 }
 
-// True when no column of a row's piece of a tile can pass the strict depth test: every
-// running invDepth of the piece, from start on by count - 1 adds of step, is at most the least
-// depth stored under it. The running values are serial sums, each add rounded by at most half
-// an ulp of its result, so after k < 64 adds a value is within 64 * 2^-24 * (|start| + 64 |step|)
-// of start + k * step; the bound takes twice that (the double arithmetic's own rounding is far
-// below it). Not a number in start or step never counts as hidden. The stored depths are
-// compared over whole vectors from the piece's first column, the padding and the rest of the
-// row included: those are numbers too, and more of them only makes the test stricter. A float
-// is at least the bound exactly when it is at least the bound rounded up to a float.
-template <class L>
-OMBREL_LANES_TARGET bool PieceHidden(float start, float step, std::int32_t count, const float* depth)
+// True when no column of the rows' pieces of a tile can pass the strict depth test: every
+// running invDepth of a row's piece, from start on by count - 1 adds of step, is at most the
+// least depth stored under the tile. The running values are serial sums, each add rounded by
+// at most half an ulp of its result, so after k < 64 adds a value is within 64 * 2^-24 *
+// (|start| + 64 |step|) of start + k * step; the bound takes twice that (the double
+// arithmetic's own rounding is far below it). Not a number in start or step never counts as
+// hidden. Every stored depth of the tile's columns is compared, other rows' pieces and the
+// columns outside a row's own piece included: those are numbers too, and more of them only
+// makes the test stricter. A float is at least the bound exactly when it is at least the
+// bound rounded up to a float. start holds each row's running invDepth at its piece's first
+// column.
+template <class R>
+OMBREL_LANES_TARGET bool TileHidden(const float* start, float step, const GroupSpans& group, int firstRow,
+                                    std::int32_t x0, std::int32_t length, const float* depth)
 {
-    using F = typename L::F;
-    double first = start;
-    double last = first + static_cast<double>(count - 1) * step;
-    double highest = first > last ? first : last;
-    double margin = ((first < 0 ? -first : first) + 64.0 * (step < 0 ? -step : step)) * 0x1p-17;
-    double bound = highest + margin;
-    // Most pieces that show fail at their first column already, before any vector is read.
-    if (!(bound <= depth[0]))
-        return false;
-    float rounded = static_cast<float>(bound);
-    if (static_cast<double>(rounded) < bound)
-        rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
-    const F limit = L::Splat(rounded);
-    typename L::M below = L::Greater(limit, L::Load(depth));
-    for (std::int32_t n = L::width; n < count; n += L::width)
-        below = L::Or(below, L::Greater(limit, L::Load(depth + n)));
-    return L::Bits(below) == 0;
+    float limits[R::width];
+    bool any = false;
+    for (int i = 0; i < R::width; i++) {
+        const int r = firstRow + i;
+        const std::int32_t rowEnd = group.first[r] + group.count[r];
+        const std::int32_t from = group.first[r] > x0 ? group.first[r] : x0;
+        const std::int32_t to = rowEnd < x0 + length ? rowEnd : x0 + length;
+        limits[i] = -std::numeric_limits<float>::infinity();
+        if (group.count[r] <= 0 || to <= from)
+            continue;
+        double first = start[i];
+        double last = first + static_cast<double>(to - from - 1) * step;
+        double highest = first > last ? first : last;
+        double margin = ((first < 0 ? -first : first) + 64.0 * (step < 0 ? -step : step)) * 0x1p-17;
+        double bound = highest + margin;
+        // Most pieces that show fail at their first column already, before any vector is read.
+        if (!(bound <= depth[GroupIndex(from, r)]))
+            return false;
+        float rounded = static_cast<float>(bound);
+        if (static_cast<double>(rounded) < bound)
+            rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
+        limits[i] = rounded;
+        any = true;
+    }
+    if (!any)
+        return true;
+    const typename R::F limit = R::Load(limits);
+    typename R::M below = R::Greater(limit, R::Load(depth + GroupIndex(x0, firstRow)));
+    for (std::int32_t c = 1; c < length; c++)
+        below = R::Or(below, R::Greater(limit, R::Load(depth + GroupIndex(x0 + c, firstRow))));
+    return R::Bits(below) == 0;
 }
 
-// Rows firstRow .. firstRow + R::width - 1 of the group, tile after tile, R being L's RowLanes. A tile where no row
-// can show anything is neither stepped into the tile arrays nor shaded: its running values
-// are only advanced, by the same adds, so the next tile starts from the same bits; and where
-// that tile was the last one, the rows are left.
+// Rows firstRow .. firstRow + R::width - 1 of the group, R being L's RowLanes, tile after
+// tile of the columns their spans cover. A tile where no row can show anything is neither
+// stepped into the tile arrays nor shaded: its running values are only moved on, by the same
+// adds, so the next tile starts from the same bits; and where that tile was the last one, the
+// rows are left.
 template <class L>
 OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group,
                                        int firstRow, RowScratch* scratch)
@@ -225,54 +298,47 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* 
     static_assert(tileColumns <= 64, "the hidden-piece bound counts at most 64 adds");
     using R = typename L::RowLanes;
     using F = typename R::F;
-    std::int32_t longest = 0;
-    for (int r = firstRow; r < firstRow + R::width; r++)
-        longest = group.count[r] > longest ? group.count[r] : longest;
-    if (longest == 0)
-        return;
-    const SpanValues* s = group.start + firstRow;
+    std::int32_t begin = 0, end = 0, allStarted = 0;
+    float firsts[R::width];
     float lanes[5][R::width];
-    for (int r = 0; r < R::width; r++) {
-        lanes[0][r] = s[r].invDepth;
-        lanes[1][r] = s[r].alphaNum;
-        lanes[2][r] = s[r].betaNum;
-        lanes[3][r] = s[r].uNum;
-        lanes[4][r] = s[r].vNum;
+    for (int i = 0; i < R::width; i++) {
+        const int r = firstRow + i;
+        const SpanValues& s = group.start[r];
+        lanes[0][i] = s.invDepth;
+        lanes[1][i] = s.alphaNum;
+        lanes[2][i] = s.betaNum;
+        lanes[3][i] = s.uNum;
+        lanes[4][i] = s.vNum;
+        firsts[i] = static_cast<float>(group.first[r]);
+        if (group.count[r] <= 0)
+            continue;
+        const std::int32_t rowEnd = group.first[r] + group.count[r];
+        begin = end == 0 || group.first[r] < begin ? group.first[r] : begin;
+        end = rowEnd > end ? rowEnd : end;
+        allStarted = group.first[r] > allStarted ? group.first[r] : allStarted;
     }
+    if (end == 0)
+        return;
     F v[5];
     for (int value = 0; value < 5; value++)
         v[value] = R::Load(lanes[value]);
     const F step[5] = {R::Splat(setup.invDepthStep), R::Splat(setup.alphaStep), R::Splat(setup.betaStep),
                        R::Splat(setup.uStep), R::Splat(setup.vStep)};
-    for (std::int32_t n = 0; n < longest; n += tileColumns) {
-        std::int32_t tileLength = longest - n < tileColumns ? longest - n : tileColumns;
+    const F rowFirst = R::Load(firsts);
+    const LaneColumns<L> columns = LaneColumnsOf<L>(group, firstRow);
+    for (std::int32_t x0 = begin; x0 < end; x0 += tileColumns) {
+        std::int32_t length = end - x0 < tileColumns ? end - x0 : tileColumns;
         float invDepth[R::width];
         R::Store(invDepth, v[0]);
-        int showing = 0;
-        for (int r = firstRow; r < firstRow + R::width; r++) {
-            std::int32_t left = group.count[r] - n;
-            if (left > 0
-                && !PieceHidden<L>(invDepth[r - firstRow], setup.invDepthStep, left < tileColumns ? left : tileColumns,
-                                   scratch->depth[r] + group.first[r] + n))
-                showing |= 1 << (r - firstRow);
-        }
-        if (showing == 0) {
-            if (n + tileColumns >= longest)
+        if (TileHidden<R>(invDepth, setup.invDepthStep, group, firstRow, x0, length, scratch->groupDepth)) {
+            if (x0 + tileColumns >= end)
                 return;
-            for (std::int32_t k = 0; k < tileLength; k++)
-                for (int value = 0; value < 5; value++)
-                    v[value] = R::Add(v[value], step[value]);
+            for (std::int32_t c = 0; c < length; c++)
+                StepPast<R>(v, step, x0 + c, allStarted, rowFirst);
             continue;
         }
-        StepTile<R>(v, step, tileLength, scratch->tile, firstRow);
-        for (int r = firstRow; r < firstRow + R::width; r++) {
-            if ((showing >> (r - firstRow) & 1) == 0)
-                continue;
-            std::int32_t left = group.count[r] - n;
-            std::int32_t piece = left < tileColumns ? left : tileColumns;
-            ShadeSpan<L>(setup, axis, TileRowOf(scratch->tile, r), scratch->texels,
-                         scratch->colour[r] + group.first[r] + n, scratch->depth[r] + group.first[r] + n, piece);
-        }
+        StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
+        ShadeTile<L>(setup, axis, columns, firstRow, x0, length, scratch);
     }
 }
 
@@ -281,10 +347,71 @@ OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const AxisLight* axis
                                    RowScratch* scratch)
 {
     constexpr int rows = L::RowLanes::width;
-    static_assert(rowGroupSize % rows == 0 && tileColumns % L::width == 0, "whole vectors of rows and columns");
-    static_assert(L::width <= rowScratchPadding, "a vector read past a row's end stays in its padding");
+    static_assert(rowGroupSize % rows == 0 && (L::width == rows || rows == rowGroupSize),
+                  "a vector's columns lie side by side in the interleaved scratch");
+    static_assert(L::width / rows <= rowScratchPadding, "a vector read past a row's end stays in its padding");
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += rows)
         DrawGroupRows<L>(setup, axis, group, firstRow, scratch);
+}
+
+// The group's interleaved colour and depth turned into its rows, columns 0 .. width - 1 and
+// on to a whole vector of R: R::width columns of R::width rows at a time.
+template <class R>
+OMBREL_LANES_TARGET void UnpackGroupLanes(RowScratch* scratch, std::int32_t width)
+{
+    for (int firstRow = 0; firstRow < rowGroupSize; firstRow += R::width) {
+        for (std::int32_t x = 0; x < width; x += R::width) {
+            typename R::F c[R::width], d[R::width];
+            for (int j = 0; j < R::width; j++) {
+                c[j] = R::AsFloat(R::LoadWords(scratch->groupColour + GroupIndex(x + j, firstRow)));
+                d[j] = R::Load(scratch->groupDepth + GroupIndex(x + j, firstRow));
+            }
+            R::Transpose(c);
+            R::Transpose(d);
+            for (int i = 0; i < R::width; i++) {
+                R::StoreWords(scratch->colour[firstRow + i] + x, R::AsInt(c[i]));
+                R::Store(scratch->depth[firstRow + i] + x, d[i]);
+            }
+        }
+    }
+}
+
+// One of the group's interleaved arrays streamed out to its rows of the frame buffers, out
+// being the first row's start and every row width words, straight from the interleaved words:
+// sixteen columns of R::width rows at a time, a whole line of each row, so that every line is
+// written at once. Word by word before the first line boundary, the same column in every row
+// as width is a multiple of sixteen, and after the last whole line.
+template <class R>
+OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint32_t* out, std::int32_t width)
+{
+    constexpr std::int32_t line = 16;
+    std::int32_t head = static_cast<std::int32_t>((64 - reinterpret_cast<std::uintptr_t>(out) % 64) % 64 / 4);
+    head = head < width ? head : width;
+    const std::int32_t lines = head + (width - head) / line * line;
+    for (int r = 0; r < rowGroupSize; r++) {
+        std::uint32_t* row = out + static_cast<std::size_t>(r) * width;
+        for (std::int32_t x = 0; x < head; x++)
+            row[x] = group[GroupIndex(x, r)];
+        for (std::int32_t x = lines; x < width; x++)
+            row[x] = group[GroupIndex(x, r)];
+    }
+    // A row's line is written by consecutive stores: with part lines of several rows pending at
+    // once, the processor runs out of places to gather them and writes them out in pieces.
+    constexpr int blocks = line / R::width;
+    for (int firstRow = 0; firstRow < rowGroupSize; firstRow += R::width) {
+        std::uint32_t* rows = out + static_cast<std::size_t>(firstRow) * width;
+        for (std::int32_t x = head; x < lines; x += line) {
+            typename R::F c[blocks][R::width];
+            for (int b = 0; b < blocks; b++) {
+                for (int j = 0; j < R::width; j++)
+                    c[b][j] = R::AsFloat(R::LoadWords(group + GroupIndex(x + b * R::width + j, firstRow)));
+                R::Transpose(c[b]);
+            }
+            for (int i = 0; i < R::width; i++)
+                for (int b = 0; b < blocks; b++)
+                    R::StreamWords(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
+        }
+    }
 }
 
 // BlendHaloPixel for the columns from box.x0, a whole vector at a time while one fits before

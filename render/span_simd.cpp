@@ -178,6 +178,34 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
     baseline::DrawGroup<FourLanes>(setup, axis, group, scratch);
 }
 
+void UnpackGroup(RowScratch* scratch, std::int32_t width)
+{
+#if OMBREL_X86
+    if (scratch->lanes >= 8) {
+        avx2::UnpackGroupLanes<Avx2Lanes>(scratch, width);
+        return;
+    }
+#endif
+    baseline::UnpackGroupLanes<FourLanes>(scratch, width);
+}
+
+void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t first)
+{
+    const std::size_t start = static_cast<std::size_t>(first) * width;
+    std::uint32_t* colour = frameBuffers.colourBuffer + start;
+    auto* depth = reinterpret_cast<std::uint32_t*>(frameBuffers.depthBuffer + start);
+    const auto* groupDepth = reinterpret_cast<const std::uint32_t*>(scratch->groupDepth);
+#if OMBREL_X86
+    if (scratch->lanes >= 8) {
+        avx2::StreamGroupLanes<Avx2Lanes>(scratch->groupColour, colour, width);
+        avx2::StreamGroupLanes<Avx2Lanes>(groupDepth, depth, width);
+        return;
+    }
+#endif
+    baseline::StreamGroupLanes<FourLanes>(scratch->groupColour, colour, width);
+    baseline::StreamGroupLanes<FourLanes>(groupDepth, depth, width);
+}
+
 std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour)
 {
     return baseline::BlendHaloLanes<FourLanes>(box, dy2, colour);

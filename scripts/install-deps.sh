@@ -7,7 +7,7 @@
 #   scripts/install-deps.sh web     what building the browser page needs (Debian's emscripten)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
 #                                   chromium, node and npm, debootstrap, lintian and the tools the
-#                                   tests use
+#                                   tests use (git clones the commit into the pristine roots)
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -20,7 +20,18 @@ test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-d
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
-      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static)
+      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static git)
+# What only an x86 machine uses: the cross compiler to 64-bit ARM and the emulator its tests
+# run under, and Wine, which runs x86 Windows programs. On 64-bit ARM the linux build is the
+# ARM one and scripts/test.sh leaves those stages out.
+if [[ $(dpkg --print-architecture) == arm64 ]]; then
+  x86_only=" g++-aarch64-linux-gnu qemu-user qemu-user-static wine wine64 wine32:i386 "
+  kept=()
+  for pkg in "${test[@]}"; do
+    [[ $x86_only == *" $pkg "* ]] || kept+=("$pkg")
+  done
+  test=("${kept[@]}")
+fi
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;

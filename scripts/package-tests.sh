@@ -85,9 +85,11 @@ step "PASS apt-get install ./$(basename "$deb"), $pulled packages pulled in"
 version=$(in_root ombrel --version) || fail "ombrel --version"
 page=$(in_root man -w ombrel) || fail "man -w ombrel"
 [[ $page == /usr/share/man/man1/ombrel.1.gz ]] || fail "man -w ombrel gives $page"
-in_root sh -c 'cd /root/package-test/empty && ombrel-headless --png f.png ../figure.script' 2>"$work/headless.err" ||
-  { cat "$work/headless.err"; fail "ombrel-headless in the root"; }
-[[ ! -s $work/headless.err ]] || fail "ombrel-headless said: $(cat "$work/headless.err")"
+# Its standard error goes to a file inside: the root's runner has its own say on the outer one.
+in_root sh -c 'cd /root/package-test/empty && ombrel-headless --png f.png ../figure.script 2>../headless.err' ||
+  { cat "$root/root/package-test/headless.err"; fail "ombrel-headless in the root"; }
+[[ ! -s $root/root/package-test/headless.err ]] ||
+  fail "ombrel-headless said: $(cat "$root/root/package-test/headless.err")"
 (cd "$work" && "$reference/ombrel-headless" --png reference.png figure.script 2>/dev/null)
 mkdir -p "$work/bare"
 cp "$reference/ombrel-headless" "$work/bare/"

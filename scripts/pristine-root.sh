@@ -221,9 +221,11 @@ run_in() {
   for var in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
     [[ -n ${!var:-} ]] && env+=("$var=${!var}")
   done
+  # Waited for in the background, so that a signal reaches the traps at once and the cleanup
+  # ends what runs inside.
   local status=0
-  chroot "$dir" /usr/bin/env -i "${env[@]}" /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$home" "$@" ||
-    status=$?
+  chroot "$dir" /usr/bin/env -i "${env[@]}" /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$home" "$@" <&0 &
+  wait $! || status=$?
   return "$status"
 }
 

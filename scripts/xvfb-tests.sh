@@ -30,7 +30,7 @@ for test in tests/xvfb/test_*.sh; do
   else
     echo "xvfb-tests: FAIL $name ($((SECONDS - start)) s), output follows:"
     sed 's/^/    /' "$work/output.log"
-    [[ -s $work/ombrel.log ]] && { echo "    ombrel said:"; sed 's/^/    /' "$work/ombrel.log"; }
+    [[ -s $work/program.log ]] && { echo "    the program said:"; sed 's/^/    /' "$work/program.log"; }
     failed+=("$name")
   fi
 done

@@ -1,11 +1,13 @@
-// app/web/web_main.cpp: the program in a browser page: the programs' one start-up at the canvas's
-// size, the page's events turned into the input rules through a queue, one call per event,
-// and the main loop, one pass per timer: an active pass takes at most one event, renders a
-// frame and waits 30 ms for the next; an inactive pass waits for the next event instead.
+// app/web/web_main.cpp: the program in a browser page: the programs' one start-up at the
+// canvas's size, the page's events (keys, mouse, touches) turned into the input rules through
+// a queue, one call per event, and the main loop, one pass per display refresh: an active
+// pass takes at most one event, renders a frame and waits at least 30 ms, until the first
+// refresh after that, for the next; an inactive pass waits for the next event instead.
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,18 +29,43 @@ constexpr const char* canvasTarget = "#screen";
 constexpr int rightButton = 2;
 constexpr int leftButton = 0;
 
+// The page's on-screen light keys (index.html), for touch screens.
+struct KeyButton {
+    const char* target;
+    std::uint32_t code;
+};
+constexpr KeyButton keyButtons[] = {
+    {"#key-w", 'W'}, {"#key-s", 'S'}, {"#key-a", 'A'}, {"#key-d", 'D'},
+    {"#key-q", 'Q'}, {"#key-e", 'E'}, {"#key-r", 'R'}, {"#key-f", 'F'},
+};
+
 // Written only by the loop: the browser cannot block, so a pass that would wait in
 // GetMessageW sets loopWaiting and the next event runs the pass.
 bool loopWaiting;
 bool loopEnded;
+double lastFrameEnd;  // page clock, milliseconds
 // Where the pointer was at the last move, for travel while the pointer is not locked.
 bool havePointer;
 double pointerX;
 double pointerY;
+// Fingers on the canvas and where their centre was at the last touch event, in page pixels.
+int touchCount;
+double touchX;
+double touchY;
 
 EM_JS(void, PageShowState, (int active, int ended), { Module.ombrelShowState(active != 0, ended != 0); });
 EM_JS(void, PageFrameDone, (double frameMs), { Module.ombrelFrameDone(frameMs); });
 EM_JS(void, PageFail, (const char* message), { Module.ombrelFail(UTF8ToString(message)); });
+EM_JS(void, PageShowBuild, (int threads, int lanes), { Module.ombrelShowBuild(threads, lanes); });
+// Where the page last saw the pointer before the program started, so that the first move
+// after the start has travel; false when it saw none.
+EM_JS(int, PageLastPointer, (double* x, double* y), {
+    const pointer = Module.ombrelPointer;
+    if (!pointer) return 0;
+    HEAPF64[x >> 3] = pointer.x;
+    HEAPF64[y >> 3] = pointer.y;
+    return 1;
+});
 
 void Dispatch(const PageEvent& event)
 {
@@ -67,10 +94,28 @@ void EndLoop()
 {
     loopEnded = true;
     loopWaiting = false;
+    // A stopped program hears nothing more, so a new one can be started in the same page.
+    emscripten_html5_remove_all_event_listeners();
     PageShowState(appActive, 1);
 }
 
-void ActivePass(void*);
+void ActivePass();
+
+// The frame after the wait is drawn at the first display refresh that is at least the wait
+// after the last frame's end, so it is shown whole at that refresh, and a hidden page, which
+// gets no refreshes, draws nothing. The timer ends half a wait early, so that a refresh just
+// after the wait's end is not missed for the timer's own lateness.
+EM_BOOL OnRefresh(double, void*)
+{
+    if (emscripten_get_now() - lastFrameEnd < passSleepMs) {
+        emscripten_request_animation_frame(OnRefresh, nullptr);
+        return EM_FALSE;
+    }
+    ActivePass();
+    return EM_FALSE;
+}
+
+void AwaitRefresh(void*) { emscripten_request_animation_frame(OnRefresh, nullptr); }
 
 // Inactive passes, one per waiting event, until one makes the program active again.
 void RunWaitingPasses()
@@ -84,12 +129,12 @@ void RunWaitingPasses()
         if (appActive != 0) {
             loopWaiting = false;
             PageShowState(1, 0);
-            emscripten_set_timeout(ActivePass, 0, nullptr);
+            AwaitRefresh(nullptr);
         }
     }
 }
 
-void ActivePass(void*)
+void ActivePass()
 {
     if (appActive == 0) {
         loopWaiting = true;
@@ -108,7 +153,8 @@ void ActivePass(void*)
         EndLoop();
         return;
     }
-    emscripten_set_timeout(ActivePass, passSleepMs, nullptr);
+    lastFrameEnd = emscripten_get_now();
+    emscripten_set_timeout(AwaitRefresh, passSleepMs / 2, nullptr);
 }
 
 void Queue(PageEvent::Kind kind, std::uint32_t code = 0, double dx = 0, double dy = 0)
@@ -158,6 +204,23 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*)
     return !(event->ctrlKey || event->metaKey || (code >= 112 && code <= 123));
 }
 
+// The page's way back after a focus loss: a click or a tap is an Escape press.
+void ResumeOnTap()
+{
+    if (!loopWaiting)
+        return;
+    Queue(PageEvent::keyDown, escapeKey);
+    Queue(PageEvent::keyUp, escapeKey);
+}
+
+// The canvas may be scaled to fit the window, and drawn in device pixels.
+double ScreenPixelsPerPagePixel()
+{
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(canvasTarget, &cssWidth, &cssHeight);
+    return cssWidth > 0 ? screenWidth / cssWidth : 1;
+}
+
 EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*)
 {
     double dx, dy;
@@ -172,10 +235,7 @@ EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*)
         pointerY = event->clientY;
         havePointer = true;
     }
-    // Page pixels to screen pixels: the canvas may be scaled to fit the window.
-    double cssWidth = 0, cssHeight = 0;
-    emscripten_get_element_css_size(canvasTarget, &cssWidth, &cssHeight);
-    const double scale = cssWidth > 0 ? screenWidth / cssWidth : 1;
+    const double scale = ScreenPixelsPerPagePixel();
     Queue(PageEvent::motion, 0, dx * scale, dy * scale);
     return EM_FALSE;
 }
@@ -185,23 +245,71 @@ EM_BOOL OnMouseButton(int type, const EmscriptenMouseEvent* event, void*)
     const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
     if (event->button == rightButton) {
         Queue(down ? PageEvent::rightDown : PageEvent::rightUp);
-    } else if (event->button == leftButton && down && loopWaiting) {
-        // The page's way back after a focus loss: a click is an Escape press.
-        Queue(PageEvent::keyDown, escapeKey);
-        Queue(PageEvent::keyUp, escapeKey);
+    } else if (event->button == leftButton && down) {
+        ResumeOnTap();
     }
     return EM_FALSE;
 }
 
-EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*)
+// Touches are the mouse: one finger's travel is a mouse move, and while two or more are down
+// the right button is held, so their centre's travel turns the view. A change in the number
+// of fingers moves nothing, so lifting one finger of two does not jump the view.
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void*)
 {
-    LoseFocus();
+    const bool ending = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+    int count = 0;
+    double x = 0, y = 0;
+    for (int i = 0; i < event->numTouches; i++) {
+        const EmscriptenTouchPoint& touch = event->touches[i];
+        if (ending && touch.isChanged)
+            continue;  // this finger has just been lifted
+        count++;
+        x += static_cast<double>(touch.clientX);
+        y += static_cast<double>(touch.clientY);
+    }
+    if (count > 0) {
+        x /= count;
+        y /= count;
+    }
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && touchCount == 0)
+        ResumeOnTap();
+    if (count == touchCount && count > 0) {
+        const double scale = ScreenPixelsPerPagePixel();
+        Queue(PageEvent::motion, 0, (x - touchX) * scale, (y - touchY) * scale);
+    } else if (count >= 2 && touchCount < 2) {
+        Queue(PageEvent::rightDown);
+    } else if (count < 2 && touchCount >= 2) {
+        Queue(PageEvent::rightUp);
+    }
+    touchCount = count;
+    touchX = x;
+    touchY = y;
+    return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touch
+}
+
+// The page's light buttons hold their key while touched; userData is the key's code.
+EM_BOOL OnKeyButton(int type, const EmscriptenTouchEvent*, void* userData)
+{
+    const auto code = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(userData));
+    Queue(type == EMSCRIPTEN_EVENT_TOUCHSTART ? PageEvent::keyDown : PageEvent::keyUp, code);
+    return EM_TRUE;
+}
+
+// The window's own focus only: a button of the page that loses the focus (the start
+// screen's, as it is hidden) is no focus loss of the window.
+bool WindowItself(const EmscriptenFocusEvent* event) { return std::strcmp(event->nodeName, "#window") == 0; }
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent* event, void*)
+{
+    if (WindowItself(event))
+        LoseFocus();
     return EM_FALSE;
 }
 
-EM_BOOL OnFocus(int, const EmscriptenFocusEvent*, void*)
+EM_BOOL OnFocus(int, const EmscriptenFocusEvent* event, void*)
 {
-    webShell.pageHasFocus = true;
+    if (WindowItself(event))
+        webShell.pageHasFocus = true;
     return EM_FALSE;
 }
 
@@ -261,9 +369,21 @@ int main(int argc, char** argv)
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnFocus);
     emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
     emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, OnPointerLock);
+    emscripten_set_touchstart_callback(canvasTarget, nullptr, true, OnTouch);
+    emscripten_set_touchmove_callback(canvasTarget, nullptr, true, OnTouch);
+    emscripten_set_touchend_callback(canvasTarget, nullptr, true, OnTouch);
+    emscripten_set_touchcancel_callback(canvasTarget, nullptr, true, OnTouch);
+    for (const KeyButton& button : keyButtons) {
+        void* code = reinterpret_cast<void*>(static_cast<std::uintptr_t>(button.code));
+        emscripten_set_touchstart_callback(button.target, code, true, OnKeyButton);
+        emscripten_set_touchend_callback(button.target, code, true, OnKeyButton);
+        emscripten_set_touchcancel_callback(button.target, code, true, OnKeyButton);
+    }
+    havePointer = PageLastPointer(&pointerX, &pointerY) != 0;
 
     // main returns and the page's event loop runs the passes; the runtime stays alive.
+    PageShowBuild(RenderThreadsInUse(), RenderLanesInUse());
     PageShowState(1, 0);
-    emscripten_set_timeout(ActivePass, 0, nullptr);
+    AwaitRefresh(nullptr);
     return 0;
 }

@@ -1,7 +1,8 @@
 // tests/web/page_lib.mjs: what the browser tests share: a server of build/web on 127.0.0.1
-// (with or without the headers of cross-origin isolation, with or without the font files),
-// Debian's chromium started through puppeteer-core, the canvas read back, and the frames
-// ombrel-headless draws from a script, compared pixel for pixel.
+// (with or without the headers of cross-origin isolation, without the font files, with an
+// oversized font, without the reference-loop build), Debian's chromium started through
+// puppeteer-core, touches sent to it, the canvas read back, and the frames ombrel-headless
+// draws from a script, compared pixel for pixel.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -19,20 +20,43 @@ export const corner = { right: 6 * (font[2] + font[3]) - font[3] - 1, bottom: fo
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
-// The first path segment says how to serve: "isolated" or "plain", and "-nofont" to answer
-// 404 for the font files. A free port is taken, so tests never collide with anything.
+export const bigFontBytes = 1 << 30;
+
+// The shipped bitmap and then zeros up to bigFontBytes, with no length said beforehand, in
+// chunks written as the page takes them; the bytes written are counted in server.bigFontSent.
+function SendBigFont(server, full, response) {
+  const chunk = Buffer.alloc(1 << 20);
+  let sent = 0;
+  const Send = () => {
+    while (sent < bigFontBytes && !response.destroyed) {
+      const piece = sent === 0 ? fs.readFileSync(full) : chunk;
+      sent += piece.length;
+      server.bigFontSent = sent;
+      if (!response.write(piece)) return response.once('drain', Send);
+    }
+    response.end();
+  };
+  response.on('close', () => { server.bigFontDone = true; });
+  Send();
+}
+
+// The first path segment says how to serve: "isolated" or "plain", then flags after dashes:
+// "nofont" answers 404 for the font files, "bigfont" sends an oversized text1.bmp, "nosimdbuild"
+// answers 404 for the reference-loop build. A free port is taken, so tests never collide.
 export function StartServer() {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     const [, mode, ...rest] = url.pathname.split('/');
+    const [base, ...flags] = mode.split('-');
     const file = rest.join('/') || 'index.html';
     const headers = { 'Cache-Control': 'no-store' };
-    if (mode.startsWith('isolated')) {
+    if (base === 'isolated') {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
     }
     const full = path.join(webDir, path.normalize(file));
-    const hidden = mode.endsWith('-nofont') && file.startsWith('text1.');
+    const hidden = (flags.includes('nofont') && file.startsWith('text1.'))
+      || (flags.includes('nosimdbuild') && file.startsWith('ombrel-nosimd.'));
     if (hidden || !full.startsWith(webDir) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
       response.writeHead(404, headers);
       response.end();
@@ -40,7 +64,8 @@ export function StartServer() {
     }
     headers['Content-Type'] = types[path.extname(full)] || 'application/octet-stream';
     response.writeHead(200, headers);
-    response.end(fs.readFileSync(full));
+    if (flags.includes('bigfont') && file === 'text1.bmp' && request.method === 'GET') SendBigFont(server, full, response);
+    else response.end(fs.readFileSync(full));
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
@@ -65,9 +90,9 @@ export async function CloseBrowser(browser) {
 }
 
 // Opens the page at a fixed size, started without a click, and waits for its first frame.
-export async function OpenPage(browser, server, mode, width, height, query = '') {
+export async function OpenPage(browser, server, mode, width, height, query = '', hasTouch = false) {
   const page = await browser.newPage();
-  await page.setViewport({ width: Math.max(width, 320), height: Math.max(height, 200) });
+  await page.setViewport({ width: Math.max(width, 320), height: Math.max(height, 200), hasTouch });
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   page.ombrelErrors = errors;
@@ -87,6 +112,17 @@ export async function WaitForFrames(page, count, timeout = 60000) {
 export async function WaitForMoreFrames(page, count) {
   await WaitForFrames(page, (await Frames(page)) + count);
 }
+
+// One touch event of the fingers at points [[x, y], ...] in page pixels, through the
+// browser's own input, as a touch screen sends it.
+export async function Touch(page, type, points) {
+  if (!page.ombrelInput) page.ombrelInput = await page.createCDPSession();
+  await page.ombrelInput.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+  });
+}
+
+export function Line(page) { return page.$eval('#line', (line) => line.textContent); }
 
 // The canvas as R, G, B, A bytes.
 export async function ReadCanvas(page) {

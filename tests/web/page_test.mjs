@@ -27,13 +27,22 @@ async function SameAsHeadless(page, width, height, script, withoutFont = false) 
 // A pass has taken what was sent once the frames have gone on by two.
 async function Settle(page) { await lib.WaitForMoreFrames(page, 2); }
 
-for (const build of [{ name: 'threads', mode: 'isolated' }, { name: 'single thread', mode: 'plain' }]) {
+// The status line once it has had time to show a frame time.
+async function StatusLine(page) {
+  await page.waitForFunction(() => /[0-9] ms$/.test(document.getElementById('status-text').textContent));
+  return page.$eval('#status-text', (text) => text.textContent);
+}
+
+const threadsBuild = { name: 'threads', mode: 'isolated', status: /^threaded build · [0-9]+ threads? · 4 SIMD lanes · frame [0-9]+\.[0-9]{2} ms$/ };
+const singleBuild = { name: 'single thread', mode: 'plain', status: /^single-thread build · 1 thread · 4 SIMD lanes · frame [0-9]+\.[0-9]{2} ms$/ };
+for (const build of [threadsBuild, singleBuild]) {
   describe(`the ${build.name} build`, () => {
     for (const [width, height] of [[640, 480], [1280, 720]]) {
-      test(`first frame at ${width}x${height} is the headless one outside the figure's corner`, async () => {
+      test(`first frame at ${width}x${height} is the headless one outside the figure's corner; the status line says the build`, async () => {
         const page = await lib.OpenPage(browser, server, build.mode, width, height);
         assert.equal(await page.evaluate(() => window.ombrelStats.build), build.mode === 'isolated' ? 'threads' : 'single');
         await SameAsHeadless(page, width, height, 'frame\n');
+        assert.match(await StatusLine(page), build.status);
         assert.deepEqual(page.ombrelErrors, []);
         await page.close();
       });
@@ -72,23 +81,174 @@ for (const build of [{ name: 'threads', mode: 'isolated' }, { name: 'single thre
   });
 }
 
-test('without ?start a click starts it, full screen with the pointer locked, at the window size in device pixels', async () => {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 450, height: 250, deviceScaleFactor: 2 });
-  await page.goto(`http://127.0.0.1:${server.address().port}/isolated/`);
-  assert.match(await page.$eval('#line', (line) => line.textContent), /Click/);
-  await page.mouse.click(100, 100);
-  await lib.WaitForFrames(page, 1);
-  const shown = await page.evaluate(() => ({
-    width: document.getElementById('screen').width, height: document.getElementById('screen').height,
-    fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
-  }));
-  assert.deepEqual(shown, { width: 900, height: 500, fullScreen: true, locked: true });
-  await SameAsHeadless(page, 900, 500, 'frame\n');
+test('the status line counts the threads asked for, and its button hides it without reaching the program', async () => {
+  const page = await lib.OpenPage(browser, server, 'isolated', 320, 200, '&threads=2');
+  assert.match(await StatusLine(page), /^threaded build · 2 threads · /);
+  await page.click('#status-hide');
+  assert.equal(await page.$eval('#status', (status) => status.hidden), true);
+  assert.equal(await page.evaluate(() => document.pointerLockElement), null);
   await page.close();
 });
 
-test('focus loss (a blur, a lost pointer lock) stops the frames and says how to go on; Escape or a click resumes them; Escape then stops', async () => {
+// Each start screen's text, its notes about this browser and server, and what Start makes.
+const startScreens = [
+  { name: 'cross-origin isolated, with the font: no notes; device pixels; full screen first', mode: 'isolated',
+    notes: [], pixels: 'device', fullScreenFirst: true, size: [900, 500] },
+  { name: 'not isolated, without the font: one thread and no figure; the lighter page pixels', mode: 'plain-nofont',
+    notes: [/One thread: the page is not served cross-origin isolated/, /No usable font \(text1.txt and text1.bmp\)/],
+    pixels: 'css', fullScreenFirst: false, size: [450, 250] },
+];
+for (const c of startScreens) {
+  test(`the start screen, ${c.name}`, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 450, height: 250, deviceScaleFactor: 2 });
+    await page.goto(`http://127.0.0.1:${server.address().port}/${c.mode}/`);
+    await page.waitForFunction(() => window.ombrelStats.state === 'ready');
+    const shown = await page.evaluate(() => ({
+      title: document.querySelector('#start h1').textContent,
+      text: document.getElementById('start').innerText,
+      notes: [...document.querySelectorAll('#notes li')].map((item) => item.textContent),
+      buttons: [...document.querySelectorAll('#start button')].filter((b) => !b.hidden).map((b) => b.textContent),
+      line: document.getElementById('line').textContent,
+      frames: window.ombrelFrames,
+    }));
+    assert.equal(shown.title, 'Ombrel');
+    for (const said of [/right button held \+ mouse, or two fingers/, /W \/ S, D \/ A, Q \/ E/, /R \/ F/, /Escape/,
+      /The number top-left is 1000 divided by the smoothed milliseconds/, /900x500/, /450x250/]) {
+      assert.match(shown.text, said);
+    }
+    assert.equal(shown.notes.length, c.notes.length);
+    c.notes.forEach((note, i) => assert.match(shown.notes[i], note));
+    assert.deepEqual(shown.buttons, ['Start', 'Full screen']);
+    assert.deepEqual([shown.line, shown.frames], ['', 0]);
+
+    if (c.fullScreenFirst) {
+      await page.click('#fullscreen-button');
+      await page.waitForFunction(() => document.fullscreenElement !== null);
+      assert.equal(await page.$eval('#start', (start) => start.hidden), false);
+    }
+    await page.click(`input[name="pixels"][value="${c.pixels}"]`);
+    await page.click('#start-button');
+    await lib.WaitForFrames(page, 1);
+    const started = await page.evaluate(() => ({
+      width: document.getElementById('screen').width, height: document.getElementById('screen').height,
+      fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
+      startShown: !document.getElementById('start').hidden,
+    }));
+    assert.deepEqual(started, { width: c.size[0], height: c.size[1], fullScreen: true, locked: true, startShown: false });
+    await SameAsHeadless(page, c.size[0], c.size[1], 'frame\n', c.mode.includes('nofont'));
+    await page.close();
+  });
+}
+
+test('a refused pointer lock is said, and the first move after the start already slides the view', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 400, height: 300 });
+  await page.evaluateOnNewDocument(() => {
+    HTMLCanvasElement.prototype.requestPointerLock = function () {
+      setTimeout(() => document.dispatchEvent(new Event('pointerlockerror')), 0);
+      return Promise.reject(new DOMException('refused', 'NotAllowedError'));
+    };
+  });
+  await page.goto(`http://127.0.0.1:${server.address().port}/isolated/`);
+  await page.waitForFunction(() => window.ombrelStats.state === 'ready');
+  const button = await page.$eval('#start-button', (b) => { const r = b.getBoundingClientRect(); return [r.x + 5, r.y + 5]; });
+  await page.mouse.click(button[0], button[1]);
+  await lib.WaitForFrames(page, 1);
+  assert.match(await lib.Line(page), /pointer lock was refused/);
+  await page.mouse.move(button[0] + 25, button[1] - 40);
+  await lib.WaitForMoreFrames(page, 320);
+  await SameAsHeadless(page, 400, 300, 'frame\nmove 25 -40\nframe 320\n');
+  await page.close();
+});
+
+// A browser without SIMD refuses any module using the SIMD prefix byte, as the page's probe does.
+function RefuseSimd() {
+  const validate = WebAssembly.validate;
+  WebAssembly.validate = (bytes) => !new Uint8Array(bytes.buffer || bytes).includes(0xfd) && validate(bytes);
+}
+
+test('a browser without SIMD runs the reference-loop build, says so, and draws the headless frame', async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 320, height: 200 });
+  await page.evaluateOnNewDocument(RefuseSimd);
+  await page.goto(`http://127.0.0.1:${server.address().port}/isolated/?size=320x200&start`);
+  await lib.WaitForFrames(page, 1);
+  assert.equal(await page.evaluate(() => window.ombrelStats.build), 'nosimd');
+  assert.match(await lib.Line(page), /no SIMD instructions: Ombrel runs its reference loops instead/);
+  assert.match(await StatusLine(page), /^reference-loop build \(no SIMD\) · 1 thread · reference loops · frame /);
+  await SameAsHeadless(page, 320, 200, 'frame\n');
+  await page.close();
+});
+
+// Each browser simulated before the page's own script runs; none may ask for full screen or
+// the pointer lock, even when clicked, or draw a frame.
+const cannotRun = [
+  { name: 'no WebAssembly', mode: 'isolated', query: '', line: /^Ombrel cannot run here: this browser has no WebAssembly\.$/,
+    simulate: () => { delete window.WebAssembly; } },
+  { name: 'no SIMD, and no reference-loop build served', mode: 'plain-nosimdbuild', query: '',
+    line: /^Ombrel cannot run here: this browser's WebAssembly has no SIMD instructions\.$/,
+    simulate: RefuseSimd },
+  { name: 'its compile refused', mode: 'plain', query: '?start', line: /^Ombrel cannot start: the browser could not run it/,
+    simulate: () => {
+      const Refuse = () => Promise.reject(new WebAssembly.CompileError('refused'));
+      WebAssembly.instantiate = Refuse;
+      WebAssembly.instantiateStreaming = Refuse;
+    } },
+];
+for (const c of cannotRun) {
+  test(`a browser with ${c.name} is told so in one line, and nothing is asked`, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 400, height: 300 });
+    await page.evaluateOnNewDocument(c.simulate);
+    await page.goto(`http://127.0.0.1:${server.address().port}/${c.mode}/${c.query}`);
+    await page.waitForFunction(() => window.ombrelStats.state === 'failed', { timeout: 30000 });
+    await page.mouse.click(200, 150);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const shown = await page.evaluate(() => ({
+      line: document.getElementById('line').textContent, startShown: !document.getElementById('start').hidden,
+      fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
+      frames: window.ombrelFrames,
+    }));
+    assert.match(shown.line, c.line);
+    assert.deepEqual({ ...shown, line: '' }, { line: '', startShown: false, fullScreen: false, locked: false, frames: 0 });
+    await page.close();
+  });
+}
+
+// Touches are sent through the browser's input as a touch screen sends them, each waited for
+// by a pass as the mouse test's input is, and the frames are those of the same mouse input.
+test('two fingers turn, a light button tapped moves the light one step, one finger slides: the headless frames', async () => {
+  const [width, height] = [640, 480];
+  const page = await lib.OpenPage(browser, server, 'plain', width, height, '', true);
+  const [cx, cy] = [width / 2, height / 2];
+  await lib.Touch(page, 'touchStart', [[cx - 50, cy], [cx + 50, cy]]);
+  await Settle(page);
+  await lib.Touch(page, 'touchMove', [[cx - 50 + 60, cy - 20], [cx + 50 + 60, cy - 20]]);
+  await Settle(page);
+  await lib.Touch(page, 'touchEnd', []);
+  await Settle(page);
+  await SameAsHeadless(page, width, height, 'frame\nrdown\nframe\nmove 60 -20\nframe\nrup\nframe\n');
+
+  const key = await page.$eval('#key-d', (b) => { const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
+  await lib.Touch(page, 'touchStart', [key]);
+  await lib.Touch(page, 'touchEnd', []);
+  await Settle(page);
+  const lit = 'frame\nrdown\nframe\nmove 60 -20\nframe\nrup\nframe\ndown 68\nframe\nup 68\nframe\n';
+  await SameAsHeadless(page, width, height, lit);
+
+  await lib.Touch(page, 'touchStart', [[cx, cy]]);
+  await Settle(page);
+  await lib.Touch(page, 'touchMove', [[cx + 25, cy - 40]]);
+  await Settle(page);
+  await lib.Touch(page, 'touchEnd', []);
+  await lib.WaitForMoreFrames(page, 320);
+  await SameAsHeadless(page, width, height, `${lit}move 25 -40\nframe 320\n`);
+  assert.deepEqual(page.ombrelErrors, []);
+  await page.close();
+});
+
+test('focus loss stops the frames and says how to go on; Escape or a click resumes; Escape then stops', async () => {
   const page = await lib.OpenPage(browser, server, 'plain', 320, 200);
   await Settle(page);
   // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
@@ -97,10 +257,10 @@ test('focus loss (a blur, a lost pointer lock) stops the frames and says how to 
   const stoppedAt = await lib.Frames(page);
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await lib.Frames(page), stoppedAt);
-  assert.match(await page.$eval('#line', (line) => line.textContent), /Escape/);
+  assert.match(await lib.Line(page), /Click to go on \(coming back to this tab needs a click too\); Escape/);
   await page.keyboard.press('Escape');
   await lib.WaitForFrames(page, stoppedAt + 3);
-  assert.equal(await page.$eval('#line', (line) => line.textContent), '');
+  assert.equal(await lib.Line(page), '');
 
   // A click locks the pointer; losing the lock is a focus loss too, and a click goes on.
   await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
@@ -112,27 +272,74 @@ test('focus loss (a blur, a lost pointer lock) stops the frames and says how to 
   await page.mouse.click(100, 100);
   await lib.WaitForFrames(page, pausedAt + 3);
 
+  // Escape while paused goes on without the lock, and says that the next Escape stops.
+  await page.evaluate(() => document.exitPointerLock());
+  await page.waitForFunction(() => window.ombrelStats.state === 'paused');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.ombrelStats.state === 'running');
+  assert.match(await lib.Line(page), /a click locks it\. Escape now stops Ombrel\./);
+
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
   const endedAt = await lib.Frames(page);
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await lib.Frames(page), endedAt);
-  assert.match(await page.$eval('#line', (line) => line.textContent), /stopped/);
+  assert.match(await lib.Line(page), /stopped/);
   await page.close();
 });
+
+// The light is moved before the stop, so a start that kept anything of the last session
+// would not draw a first frame.
+for (const build of [threadsBuild, singleBuild]) {
+  test(`after a stop, Start again starts a new session without a reload, in the ${build.name} build`, async () => {
+    const page = await lib.OpenPage(browser, server, build.mode, 320, 200);
+    await page.keyboard.down('d');
+    await page.keyboard.up('d');
+    await Settle(page);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
+    assert.equal(await page.$eval('#start-button', (b) => b.textContent), 'Start again');
+    const endedAt = await lib.Frames(page);
+    await page.click('#start-button');
+    await lib.WaitForFrames(page, endedAt + 3);
+    assert.equal(await page.evaluate(() => window.ombrelStats.state), 'running');
+    await SameAsHeadless(page, 320, 200, 'frame\n');
+    assert.deepEqual(page.ombrelErrors, []);
+    await page.close();
+  });
+}
 
 // An odd size, whose pixel count is no multiple of the present's four-pixel steps.
-test('without the font files the frame has no figure', async () => {
+test('without the font files the frame has no figure, and the line says so', async () => {
   const page = await lib.OpenPage(browser, server, 'plain-nofont', 317, 201);
   await SameAsHeadless(page, 317, 201, 'frame\n', true);
+  assert.match(await lib.Line(page), /^No usable font \(text1.txt and text1.bmp\) beside the page/);
   await page.close();
 });
 
-test('a size that cannot be used is refused with a line saying why', async () => {
+test('a bitmap longer than text1.txt says the strip takes is not fetched whole, and the font is absent', async () => {
+  server.bigFontSent = 0;
+  server.bigFontDone = false;
+  const page = await lib.OpenPage(browser, server, 'plain-bigfont', 320, 200);
+  await SameAsHeadless(page, 320, 200, 'frame\n', true);
+  assert.match(await lib.Line(page), /No usable font/);
+  assert.equal(server.bigFontDone, true);
+  assert.ok(server.bigFontSent < 64 << 20, `${server.bigFontSent} of ${lib.bigFontBytes} bytes were sent`);
+  await page.close();
+});
+
+test('a size or thread count that cannot be used is refused with a line saying why', async () => {
   const cases = [
     { name: 'not WxH', query: '?size=640x&start', line: /not WxH/ },
     { name: 'a zero side', query: '?size=0x480&start', line: /not WxH/ },
-    { name: 'more pixels than the frame buffers can hold', query: '?size=40000x40000&start', line: /not enough memory/ },
+    { name: 'wider than the canvas', query: '?size=65536x1&start', line: /canvas cannot hold 65536x1 pixels/ },
+    { name: 'taller than the canvas', query: '?size=1x65536&start', line: /canvas cannot hold 1x65536 pixels/ },
+    { name: 'far wider than the canvas', query: '?size=99999x1&start', line: /canvas cannot hold 99999x1 pixels/ },
+    { name: 'more pixels than the canvas', query: '?size=40000x40000&start', line: /canvas cannot hold 40000x40000/ },
+    { name: 'more pixels than the frame buffers can hold', query: '?size=20000x10000&start', line: /not enough memory/ },
+    { name: 'threads not a count', query: '?threads=two&start', line: /^Ombrel cannot start: bad thread count 'two' \(want 1 to 1024\)\.$/ },
+    { name: 'no threads', query: '?threads=0&start', line: /bad thread count '0'/ },
+    { name: 'too many threads', query: '?threads=1025&start', line: /bad thread count '1025'/ },
   ];
   const page = await browser.newPage();
   for (const c of cases) {

@@ -6,30 +6,6 @@
 # by the first test that asks for it), and the Wine prefix, its server and the screen, which
 # the runner sets up.
 
-passCount=0
-failCount=0
-
-log() { printf '%s\n' "$*"; }
-
-pass() {
-  passCount=$((passCount + 1))
-  log "ok   $1"
-}
-
-# A failed check is counted and the test goes on, so one run names every broken behaviour;
-# fail (from tests/screen.sh) ends the test at once where nothing after could be checked.
-fail_check() {
-  failCount=$((failCount + 1))
-  log "FAIL $1"
-}
-
-# check NAME COMMAND...: one pass or one failure, named.
-check() {
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail_check "$name"; fi
-}
-
 declare -A buildDir=([x64]=$ROOT/build/win64 [x86]=$ROOT/build/win32)
 
 # The program reads its font by relative name, so it is started from a directory that holds
@@ -101,8 +77,6 @@ differing_step() {
   echo "${step:-60}"
 }
 
-programPid=""
-programResult=""
 helperPids=()
 
 # On the way out, however the test ends: its programs are ended, and a failed check fails
@@ -125,37 +99,8 @@ start_program() {
   programResult=""
 }
 
-# wait_for_exit SECONDS: true when the program ended within the time; its result is then
-# in programResult. A program still running is killed, by its own id.
-wait_for_exit() {
-  local tenths=$(($1 * 10)) i
-  for ((i = 0; i < tenths; i++)); do
-    if ! kill -0 "$programPid" 2>/dev/null; then
-      programResult=0
-      wait "$programPid" || programResult=$?
-      programPid=""
-      return 0
-    fi
-    sleep 0.1
-  done
-  kill "$programPid" 2>/dev/null || true
-  wait "$programPid" 2>/dev/null || true
-  programPid=""
-  programResult=killed
-  return 1
-}
-
-# quits_with_zero SECONDS: Escape while active ends the program within the time, result 0.
-quits_with_zero() {
-  xdotool key Escape
-  wait_for_exit "$1" && [[ $programResult == 0 ]]
-}
-
 # shot FILE: the whole screen, which is the Wine desktop.
 shot() { import -window root "png:$1"; }
-
-same() { [[ $(differing "$1" "$2") == 0 ]]; }
-different() { [[ $(differing "$1" "$2") -gt 0 ]]; }
 
 # same_masked A B: identical outside the figure's corner; different_masked: not so.
 same_masked() {

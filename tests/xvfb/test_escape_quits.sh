@@ -1,8 +1,5 @@
 # Escape while active ends the program with status 0.
 start_xvfb 640x480
-start_ombrel
-wait_first_frame
-xdotool key Escape
-wait_ombrel_exit 5
-[[ $ombrelStatus == 0 ]] || fail "Escape ended ombrel with status $ombrelStatus"
+start_and_wait_for_frame
+check "Escape quits with status 0 within 5 s" quits_with_zero 5
 echo "Escape quit with status 0"

@@ -5,8 +5,7 @@
 # leaves), against a screenshot; and from the whole record, against the buffers and state the
 # program wrote when it ended. In a window, so the other window can sit beside it.
 start_xvfb 1024x768
-start_ombrel --window 640x480 --record "$WORK/session.script" --state "$WORK/live.state" --raw "$WORK/live"
-wait_first_frame
+start_and_wait_for_frame --window 640x480 --record "$WORK/session.script" --state "$WORK/live.state" --raw "$WORK/live"
 xdotool mousemove_relative -- 30 10
 sleep 0.2
 xdotool mousedown 3
@@ -25,36 +24,33 @@ sleep 0.3
 
 focus_other_window 150x50+10+10
 # Frozen once every event queued before the focus loss has had its pass.
-wait_frozen paused
+wait_for_still paused 6 || fail "the picture kept changing for 6 s without the focus"
 cp "$WORK/session.script" "$WORK/paused.script"
 xdotool keyup r
 
-kill "${helperPids[@]}"
-wait "${helperPids[@]}" 2>/dev/null || true
+end_processes "${helperPids[@]}"
 helperPids=()
-xdotool windowfocus --sync "$ombrelWindow"
+xdotool windowfocus --sync "$programWindow"
 sleep 0.2
 xdotool key Escape
 sleep 0.3
 xdotool mousemove_relative -- -20 5
 sleep 0.3
-xdotool key Escape
-wait_ombrel_exit 5
-[[ $ombrelStatus == 0 ]] || fail "status $ombrelStatus"
+check "Escape quits with status 0 within 5 s" quits_with_zero 5
 
 frames=$(grep -c '^frame$' "$WORK/session.script")
 for line in 'rdown' 'rup' 'down 87' 'up 87' 'down 68' 'down 82' 'blur' 'down 27'; do
-  grep -qx "$line" "$WORK/session.script" || fail "the record has no '$line'"
+  check "the record has '$line'" grep -qx "$line" "$WORK/session.script"
 done
 
 (cd "$BUILD" && ./ombrel-headless --size 640x480 --png "$WORK/paused-replay.png" "$WORK/paused.script") ||
   fail "ombrel-headless refused the record taken while paused"
-n=$(differing "$WORK/paused.png" "$WORK/paused-replay.png")
-[[ $n == 0 ]] || fail "$n pixels of the paused window differ from the replay of the record it had written"
+check "the paused window equals the replay of the record it had written" \
+  same "$WORK/paused.png" "$WORK/paused-replay.png"
 
 (cd "$BUILD" && ./ombrel-headless --size 640x480 --raw "$WORK/replay" --state "$WORK/replay.state" \
   "$WORK/session.script") || fail "ombrel-headless refused the record"
-cmp "$WORK/live.colour" "$WORK/replay.colour" || fail "the replay's last frame differs in colour"
-cmp "$WORK/live.depth" "$WORK/replay.depth" || fail "the replay's last frame differs in depth"
-diff "$WORK/live.state" "$WORK/replay.state" || fail "the replay ends in another state"
+check "the replay's last frame has the live colours" cmp "$WORK/live.colour" "$WORK/replay.colour"
+check "the replay's last frame has the live depths" cmp "$WORK/live.depth" "$WORK/replay.depth"
+check "the replay ends in the live state" diff "$WORK/live.state" "$WORK/replay.state"
 echo "$frames recorded frames replayed: paused window and last frame equal bit for bit, state equal"
