@@ -1,5 +1,6 @@
 // core/display.cpp: the display variables and the frame buffers sized to the screen, their one
-// owner. The start-up (app/startup.cpp) calls SetUpDisplay once with the screen size its program took.
+// owner, and their clear. The start-up (app/startup.cpp) calls SetUpDisplay once with the
+// screen size its program took.
 #include <cstdlib>
 
 #include "core/display.h"
@@ -40,7 +41,8 @@ bool SetUpDisplay(std::int32_t width, std::int32_t height)
         return false;
     }
     // Defined from the start as a cleared frame holds them, so whatever reads the buffers
-    // before the first frame (a dump of "frame 0", a present) reads no leftover memory.
+    // before the first frame (a dump of "frame 0", a present) reads no leftover memory;
+    // every word of the block, whatever the signs of the sides.
     for (std::int32_t i = 0; i < pixelCount; i++) {
         colour[i] = 0;
         depth[i] = clearDepth;
@@ -48,4 +50,17 @@ bool SetUpDisplay(std::int32_t width, std::int32_t height)
     frameBuffers.colourBuffer = colour;
     frameBuffers.depthBuffer = depth;
     return true;
+}
+
+void ClearFrameBuffers()
+{
+    // The clear depth is the far limit: strict tests never draw at 0.001 or beyond.
+    for (std::int32_t y = 0; y < screenHeight; y++) {
+        std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
+        float* depth = frameBuffers.depthBuffer + static_cast<std::int64_t>(y) * screenWidth;
+        for (std::int32_t x = 0; x < screenWidth; x++) {
+            colour[x] = 0;
+            depth[x] = clearDepth;
+        }
+    }
 }

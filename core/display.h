@@ -24,3 +24,6 @@ extern FrameBuffers frameBuffers;
 // holding what a clear leaves (colour 0, depth clearDepth). False, with nothing allocated, when a
 // buffer cannot be had.
 bool SetUpDisplay(std::int32_t width, std::int32_t height);
+// Both buffers as a frame starts: colour 0 and depth clearDepth, row by row. RenderFrame's
+// step on its reference path; the row bands clear each row themselves.
+void ClearFrameBuffers();

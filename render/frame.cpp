@@ -1,5 +1,6 @@
-// render/frame.cpp: RenderFrame, the fixed order of one frame's steps, and the frame
-// buffers' clear and present. Called once per active pass by every platform's main loop.
+// render/frame.cpp: RenderFrame, the fixed order of one frame's steps, and the present.
+// Called once per active pass by every platform's main loop; it calls down into every step,
+// and none of them calls back into it.
 #include "core/display.h"
 #include "core/platform.h"
 #include "render/raster.h"
@@ -9,19 +10,6 @@
 // What the present draws with, taken early and held through the drawing steps, inside the
 // frame meter's interval; on Win32 the frame's device contexts.
 void OpenFrame() { PlatformOpenFrame(); }
-
-void ClearFrameBuffers()
-{
-    // The clear depth is the far limit: strict tests never draw at 0.001 or beyond.
-    for (std::int32_t y = 0; y < screenHeight; y++) {
-        std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
-        float* depth = frameBuffers.depthBuffer + static_cast<std::int64_t>(y) * screenWidth;
-        for (std::int32_t x = 0; x < screenWidth; x++) {
-            colour[x] = 0;
-            depth[x] = clearDepth;
-        }
-    }
-}
 
 void PresentFrame() { PlatformPresent(frameBuffers.colourBuffer, screenWidth, screenHeight); }
 

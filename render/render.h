@@ -12,7 +12,7 @@ void RenderFrame();
 // take what they need of the moved rig from the frame driver, so none relies on another
 // having run first.
 void OpenFrame();
-void ClearFrameBuffers();
+// ClearFrameBuffers, the next step, is core/display.h's.
 // eye - cornerTopLeft of the rig as UpdateViewRig left it this frame.
 Vec3 EyeFromCorner();
 void DrawFaces(Vec3 eyeFromCorner);

@@ -395,17 +395,21 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
         for (std::int32_t x = lines; x < width; x++)
             row[x] = group[GroupIndex(x, r)];
     }
+    // A row's line is written by consecutive stores: with part lines of several rows pending at
+    // once, the processor runs out of places to gather them and writes them out in pieces.
+    constexpr int blocks = line / R::width;
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += R::width) {
         std::uint32_t* rows = out + static_cast<std::size_t>(firstRow) * width;
         for (std::int32_t x = head; x < lines; x += line) {
-            for (std::int32_t q = x; q < x + line; q += R::width) {
-                typename R::F c[R::width];
+            typename R::F c[blocks][R::width];
+            for (int b = 0; b < blocks; b++) {
                 for (int j = 0; j < R::width; j++)
-                    c[j] = R::AsFloat(R::LoadWords(group + GroupIndex(q + j, firstRow)));
-                R::Transpose(c);
-                for (int i = 0; i < R::width; i++)
-                    R::StreamWords(rows + static_cast<std::size_t>(i) * width + q, R::AsInt(c[i]));
+                    c[b][j] = R::AsFloat(R::LoadWords(group + GroupIndex(x + b * R::width + j, firstRow)));
+                R::Transpose(c[b]);
             }
+            for (int i = 0; i < R::width; i++)
+                for (int b = 0; b < blocks; b++)
+                    R::StreamWords(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
         }
     }
 }
@@ -475,4 +479,18 @@ OMBREL_LANES_TARGET void StreamRowLanes(std::uint32_t* out, const std::uint32_t*
         L::StreamWords(out + x, L::LoadWords(in + x));
     for (; x < width; x++)
         out[x] = in[x];
+}
+
+// Columns from .. to of colour, each word and'ed with mask and then or'ed with word, a whole
+// vector at a time while one fits before to; returns the first column left to the caller.
+template <class L>
+OMBREL_LANES_TARGET std::int32_t SetColumnsLanes(std::uint32_t* colour, std::int32_t from, std::int32_t to,
+                                                 std::uint32_t mask, std::uint32_t word)
+{
+    const typename L::I masks = L::SplatInt(static_cast<std::int32_t>(mask));
+    const typename L::I words = L::SplatInt(static_cast<std::int32_t>(word));
+    std::int32_t x = from;
+    for (; x + L::width - 1 <= to; x += L::width)
+        L::StoreWords(colour + x, L::Or(L::And(L::LoadWords(colour + x), masks), words));
+    return x;
 }

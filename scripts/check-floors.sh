@@ -10,8 +10,10 @@
 #   5 app/startup.*, app/session/   what the programs share
 #   6 app/win32, app/sdl2, app/web, app/headless   one program each
 #   7 bench/, tests/, tools/
-# Folders of one floor do not include each other. Run by CTest (include_floors), or by hand:
-#   bash scripts/check-floors.sh
+# Folders of one floor do not include each other. Given a build directory, it also reads the
+# objects of the core library and the start-up there (with nm) and fails on a circle of calls
+# between their files. Run by CTest (include_floors, with its build), or by hand:
+#   bash scripts/check-floors.sh [BUILD_DIR]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -75,27 +77,65 @@ for file in "${files[@]}"; do
   includes[$file]=$list
 done
 
-# A circle of includes: a depth-first walk that meets a file still on its path.
-declare -A state  # 1 on the walk's path, 2 done
-walk() {
-  local file=$1 next
-  state[$file]=1
-  for next in ${includes[$file]:-}; do
-    if [[ ${state[$next]:-0} == 1 ]]; then
-      echo "check-floors: a circle of includes through $file and $next" >&2
-      failures=$((failures + 1))
-    elif [[ ${state[$next]:-0} == 0 ]]; then
-      walk "$next"
-    fi
+# find_circles GRAPH WHAT FILE...: a depth-first walk over GRAPH (an array of each file's
+# space-separated successors) from every FILE, counting each edge that meets a file still on
+# the walk's path as a circle of WHAT.
+find_circles() {
+  local -n graph=$1
+  local what=$2 file
+  shift 2
+  declare -A state=()  # 1 on the walk's path, 2 done
+  walk() {
+    local file=$1 next
+    state[$file]=1
+    for next in ${graph[$file]:-}; do
+      if [[ ${state[$next]:-0} == 1 ]]; then
+        echo "check-floors: a circle of $what through $file and $next" >&2
+        failures=$((failures + 1))
+      elif [[ ${state[$next]:-0} == 0 ]]; then
+        walk "$next"
+      fi
+    done
+    state[$file]=2
+  }
+  for file in "$@"; do
+    [[ ${state[$file]:-0} == 0 ]] && walk "$file"
   done
-  state[$file]=2
 }
-for file in "${files[@]}"; do
-  [[ ${state[$file]:-0} == 0 ]] && walk "$file"
-done
+find_circles includes includes "${files[@]}"
+
+calls=0
+if [[ $# -gt 0 ]]; then
+  # Each object's file is its source's path; a call is an undefined symbol another defines.
+  mapfile -t objects < <(find "$1" \( -path '*/ombrel_core.dir/*.o' -o -path '*/ombrel_startup.dir/*.o' \) | sort)
+  ((${#objects[@]} > 0)) || { echo "check-floors: no objects of the core library under $1" >&2; exit 1; }
+  declare -A definer callees
+  sources=()
+  for object in "${objects[@]}"; do
+    source=${object#*.dir/}
+    source=${source%.o}
+    sources+=("$source")
+    while read -r symbol; do
+      definer[$symbol]=$source
+    done < <(nm --defined-only -g "$object" | awk '$2 ~ /^[BDRTVW]$/ {print $3}')
+  done
+  for i in "${!objects[@]}"; do
+    declare -A seen=()
+    while read -r symbol; do
+      target=${definer[$symbol]:-}
+      if [[ -n $target && $target != "${sources[$i]}" && -z ${seen[$target]:-} ]]; then
+        seen[$target]=1
+        callees[${sources[$i]}]+="$target "
+        calls=$((calls + 1))
+      fi
+    done < <(nm -u "${objects[$i]}" | awk '{print $2}')
+    unset seen
+  done
+  find_circles callees calls "${sources[@]}"
+fi
 
 if ((failures > 0)); then
-  echo "check-floors: $failures include(s) out of place" >&2
+  echo "check-floors: $failures include(s) or call(s) out of place" >&2
   exit 1
 fi
-echo "check-floors: ${#files[@]} files, $edges includes, every one pointing down or within its folder, no circle"
+echo "check-floors: ${#files[@]} files, $edges includes, every one pointing down or within its folder, no circle${1:+; $calls calls between ${#objects[@]} objects, no circle}"

@@ -108,7 +108,7 @@ std::vector<Way> FasterWays()
         renderVectorLanes = lanes;
         if (RenderLanesInUse() != lanes) {
             if (!toldMissing[lanes] && RenderLanesInUse() != 0)
-                std::printf("[ SKIPPED  ] %d lanes: this processor does not have them\n", lanes);
+                std::printf("[ SKIPPED  ] %d lanes: not in this build or not on this processor\n", lanes);
             toldMissing[lanes] = true;
             continue;
         }

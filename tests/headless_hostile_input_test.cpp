@@ -262,8 +262,9 @@ TEST(HeadlessHostileInputTest, DestinationsThatAreNotPlainNames)
             EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "not one line: " << run.errors;
         }
         EXPECT_EQ(Listing(dir), c.left);
-        if (!c.check.empty())
+        if (!c.check.empty()) {
             EXPECT_EQ(std::system(("cd '" + dir + "' && " + c.check).c_str()), 0) << c.check;
+        }
     }
     std::filesystem::remove_all(dir);
 }

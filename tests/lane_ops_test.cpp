@@ -88,7 +88,7 @@ std::vector<LaneType> LaneTypes()
         if (runs)
             types.push_back(type);
         else
-            std::printf("[ SKIPPED  ] %s lanes: this processor does not have them\n", type.name);
+            std::printf("[ SKIPPED  ] %s lanes: not on this processor\n", type.name);
     }
 #endif
     return types;

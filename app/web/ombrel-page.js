@@ -48,6 +48,7 @@
   function Stop(message) {
     stats.state = 'failed';
     startScreen.hidden = true;
+    document.body.appendChild(line);
     line.textContent = message;
   }
 
@@ -259,7 +260,7 @@
         stats.state = ended ? 'stopped' : active ? 'running' : 'paused';
         if (ended) {
           if (document.pointerLockElement) document.exitPointerLock();
-          line.textContent = 'Ombrel has stopped. Start it again from the screen above.';
+          line.textContent = 'Ombrel has stopped. Start it again below.';
           ShowStartScreen('Start again');
         } else {
           line.textContent = active ? RunningLine() : 'Paused. Click to go on (coming back to this tab '
@@ -273,6 +274,7 @@
 
   async function Start(fixedSize, fonts) {
     startScreen.hidden = true;
+    document.body.appendChild(line);
     line.textContent = 'Loading…';
     stats.state = 'loading';
     const size = fixedSize || ScreenSize();
@@ -308,6 +310,7 @@
 
   function ShowStartScreen(label) {
     Element('start-button').textContent = label;
+    startScreen.querySelector('h1').after(line);
     Element('pad').hidden = true;
     startScreen.hidden = false;
   }

@@ -204,7 +204,14 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*)
     return !(event->ctrlKey || event->metaKey || (code >= 112 && code <= 123));
 }
 
-void ResumeOnTap();
+// The page's way back after a focus loss: a click or a tap is an Escape press.
+void ResumeOnTap()
+{
+    if (!loopWaiting)
+        return;
+    Queue(PageEvent::keyDown, escapeKey);
+    Queue(PageEvent::keyUp, escapeKey);
+}
 
 // The canvas may be scaled to fit the window, and drawn in device pixels.
 double ScreenPixelsPerPagePixel()
@@ -239,19 +246,9 @@ EM_BOOL OnMouseButton(int type, const EmscriptenMouseEvent* event, void*)
     if (event->button == rightButton) {
         Queue(down ? PageEvent::rightDown : PageEvent::rightUp);
     } else if (event->button == leftButton && down) {
-        // The page's way back after a focus loss: a click is an Escape press.
         ResumeOnTap();
     }
     return EM_FALSE;
-}
-
-// A tap is a click: after a focus loss it goes on.
-void ResumeOnTap()
-{
-    if (!loopWaiting)
-        return;
-    Queue(PageEvent::keyDown, escapeKey);
-    Queue(PageEvent::keyUp, escapeKey);
 }
 
 // Touches are the mouse: one finger's travel is a mouse move, and while two or more are down

@@ -248,7 +248,7 @@ test('two fingers turn, a light button tapped moves the light one step, one fing
   await page.close();
 });
 
-test('focus loss stops the frames and says how to go on; Escape or a click resumes; Escape then stops, and Start again starts afresh', async () => {
+test('focus loss stops the frames and says how to go on; Escape or a click resumes; Escape then stops', async () => {
   const page = await lib.OpenPage(browser, server, 'plain', 320, 200);
   await Settle(page);
   // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
@@ -279,24 +279,35 @@ test('focus loss stops the frames and says how to go on; Escape or a click resum
   await page.waitForFunction(() => window.ombrelStats.state === 'running');
   assert.match(await lib.Line(page), /a click locks it\. Escape now stops Ombrel\./);
 
-  // The light moved before the stop; the new start draws the first frame of a new session.
-  await page.keyboard.down('d');
-  await page.keyboard.up('d');
-  await Settle(page);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
   const endedAt = await lib.Frames(page);
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await lib.Frames(page), endedAt);
   assert.match(await lib.Line(page), /stopped/);
-  assert.equal(await page.$eval('#start-button', (b) => b.textContent), 'Start again');
-  await page.click('#start-button');
-  await lib.WaitForFrames(page, endedAt + 3);
-  assert.equal(await page.evaluate(() => window.ombrelStats.state), 'running');
-  await SameAsHeadless(page, 320, 200, 'frame\n');
-  assert.deepEqual(page.ombrelErrors, []);
   await page.close();
 });
+
+// The light is moved before the stop, so a start that kept anything of the last session
+// would not draw a first frame.
+for (const build of [threadsBuild, singleBuild]) {
+  test(`after a stop, Start again starts a new session without a reload, in the ${build.name} build`, async () => {
+    const page = await lib.OpenPage(browser, server, build.mode, 320, 200);
+    await page.keyboard.down('d');
+    await page.keyboard.up('d');
+    await Settle(page);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
+    assert.equal(await page.$eval('#start-button', (b) => b.textContent), 'Start again');
+    const endedAt = await lib.Frames(page);
+    await page.click('#start-button');
+    await lib.WaitForFrames(page, endedAt + 3);
+    assert.equal(await page.evaluate(() => window.ombrelStats.state), 'running');
+    await SameAsHeadless(page, 320, 200, 'frame\n');
+    assert.deepEqual(page.ombrelErrors, []);
+    await page.close();
+  });
+}
 
 // An odd size, whose pixel count is no multiple of the present's four-pixel steps.
 test('without the font files the frame has no figure, and the line says so', async () => {
