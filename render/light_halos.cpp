@@ -8,12 +8,6 @@
 #include <cmath>
 #include <limits>
 
-#if OMBREL_SSE2
-#include <emmintrin.h>
-#elif OMBREL_NEON
-#include <arm_neon.h>
-#endif
-
 std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std::uint32_t word)
 {
     float dx = box.xf - static_cast<float>(x);
@@ -78,18 +72,8 @@ void RunColumns(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloR
 void SetColumns(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask, std::uint32_t word)
 {
     std::int32_t x = from;
-#if OMBREL_SSE2
-    const __m128i masks = _mm_set1_epi32(static_cast<std::int32_t>(mask));
-    const __m128i words = _mm_set1_epi32(static_cast<std::int32_t>(word));
-    for (; x + 3 <= to; x += 4) {
-        __m128i* lanes = reinterpret_cast<__m128i*>(colour + x);
-        _mm_storeu_si128(lanes, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(lanes), masks), words));
-    }
-#elif OMBREL_NEON
-    const uint32x4_t masks = vdupq_n_u32(mask);
-    const uint32x4_t words = vdupq_n_u32(word);
-    for (; x + 3 <= to; x += 4)
-        vst1q_u32(colour + x, vorrq_u32(vandq_u32(vld1q_u32(colour + x), masks), words));
+#if OMBREL_SSE2 || OMBREL_NEON
+    x = SetColumns4(colour, from, to, mask, word);
 #endif
     for (; x <= to; x++)
         colour[x] = (colour[x] & mask) | word;

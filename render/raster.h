@@ -180,6 +180,11 @@ void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour);
 std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour);
 std::int32_t BlendHaloColumns16(const HaloBox& box, float dy2, std::uint32_t* colour);
+// Columns from .. to of colour, each word and'ed with mask and then or'ed with word, four at a
+// time while a whole vector fits; the first column left to the caller. Only in builds with
+// the four lanes.
+std::int32_t SetColumns4(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask,
+                         std::uint32_t word);
 // A scratch row (padded, on a 64-byte boundary) as a clear leaves it, four, eight or sixteen
 // words at a time; the wider only where BlendHaloColumns8 and 16 are.
 void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width);

@@ -483,3 +483,17 @@ OMBREL_LANES_TARGET void StreamRowLanes(std::uint32_t* out, const std::uint32_t*
     for (; x < width; x++)
         out[x] = in[x];
 }
+
+// Columns from .. to of colour, each word and'ed with mask and then or'ed with word, a whole
+// vector at a time while one fits before to; returns the first column left to the caller.
+template <class L>
+OMBREL_LANES_TARGET std::int32_t SetColumnsLanes(std::uint32_t* colour, std::int32_t from, std::int32_t to,
+                                                 std::uint32_t mask, std::uint32_t word)
+{
+    const typename L::I masks = L::SplatInt(static_cast<std::int32_t>(mask));
+    const typename L::I words = L::SplatInt(static_cast<std::int32_t>(word));
+    std::int32_t x = from;
+    for (; x + L::width - 1 <= to; x += L::width)
+        L::StoreWords(colour + x, L::Or(L::And(L::LoadWords(colour + x), masks), words));
+    return x;
+}

@@ -211,6 +211,12 @@ std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* col
     return baseline::BlendHaloLanes<FourLanes>(box, dy2, colour);
 }
 
+std::int32_t SetColumns4(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask,
+                         std::uint32_t word)
+{
+    return baseline::SetColumnsLanes<FourLanes>(colour, from, to, mask, word);
+}
+
 void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width)
 {
     baseline::ClearRowLanes<FourLanes>(colour, depth, width);

@@ -1,44 +1,123 @@
-// tests/web/measure.mjs [WxH] [FRAMES] [THREADS...]: the page's frame and present times in
-// chromium, for the single-thread build and the threaded one (every core, or each THREADS
-// count), as medians over FRAMES frames, each after the pass's 30 ms wait; then the frame
-// benchmark in chromium on 1 and each THREADS count, frames back to back (nothing is asserted; the figures are for the
-// README). Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
+// tests/web/measure.mjs [FRAMES]: the page's figures beside the benchmark's, measured in one
+// run: for each screen and thread count, the page's frame in chromium (the median over FRAMES
+// frames, each after the pass's wait, with the present's part of it), the same frames back to
+// back in chromium (ombrel-bench in the page) and natively with four SSE2 lanes
+// (build/linux/ombrel-bench), and the CPU time the whole browser uses per second while the
+// page runs and while it is paused. One thread is the single-thread build; the others are the
+// threaded one. Nothing is asserted; the figures are for the README.
+// Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
 import * as lib from './page_lib.mjs';
 
-const [width, height] = (process.argv[2] || '1920x1080').split('x').map(Number);
-const frames = Number(process.argv[3] || 100);
+const frames = Number(process.argv[2] || 100);
+const rows = [
+  { width: 1920, height: 1080, threads: 1 },
+  { width: 1920, height: 1080, threads: 8 },
+  { width: 1920, height: 1080, threads: 15 },
+  { width: 2880, height: 1800, threads: 8 },
+];
+const cpuSeconds = 3;
 const Median = (list) => { const s = [...list].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+// User and system time of a process and all its descendants, in seconds, from /proc.
+function TreeCpuSeconds(root) {
+  const processes = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(path.join('/proc', entry, 'stat'), 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      processes.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch (error) { /* ended while being read */ }
+  }
+  const tree = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, info] of processes) {
+      if (!tree.has(pid) && tree.has(info.parent)) {
+        tree.add(pid);
+        grew = true;
+      }
+    }
+  }
+  const ticksPerSecond = Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout) || 100;
+  let ticks = 0;
+  for (const pid of tree) ticks += processes.get(pid)?.ticks || 0;
+  return ticks / ticksPerSecond;
+}
+
+async function CpuPerSecond(browser) {
+  const pid = browser.process().pid;
+  const before = TreeCpuSeconds(pid);
+  const start = performance.now();
+  await new Promise((resolve) => setTimeout(resolve, cpuSeconds * 1000));
+  return (TreeCpuSeconds(pid) - before) / ((performance.now() - start) / 1000);
+}
+
+async function PageFigures(browser, server, { width, height, threads }) {
+  const mode = threads === 1 ? 'plain' : 'isolated';
+  const page = await lib.OpenPage(browser, server, mode, width, height, threads === 1 ? '' : `&threads=${threads}`);
+  await lib.WaitForFrames(page, 20, 600000);
+  const running = await CpuPerSecond(browser);
+  await lib.WaitForFrames(page, (await lib.Frames(page)) + frames, 600000);
+  const stats = await page.evaluate((n) => {
+    const s = window.ombrelStats;
+    return { build: s.build, frameMs: s.frameMs.slice(-n), convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
+  }, frames);
+  // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await page.waitForFunction(() => window.ombrelStats.state === 'paused');
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const paused = await CpuPerSecond(browser);
+  await page.close();
+  return { build: stats.build, frame: Median(stats.frameMs), present: Median(stats.convertMs) + Median(stats.showMs),
+    running, paused };
+}
+
+function BenchArguments({ width, height, threads }) {
+  return ['--threads', String(threads), '--frames', String(frames), '--size', `${width}x${height}`, '--pose', 'start'];
+}
+
+// The frame column of the benchmark's line for the size and the start pose.
+function BenchFrame(output, { width, height }) {
+  const match = new RegExp(`^${width}x${height}\\s+start\\s+\\S+\\s+(\\S+)`, 'm').exec(output);
+  return match ? Number(match[1]) : NaN;
+}
+
+async function ChromiumBench(browser, server, row) {
+  const page = await browser.newPage();
+  const port = server.address().port;
+  await page.goto(`http://127.0.0.1:${port}/isolated/bench.html?${BenchArguments(row).join('&')}`);
+  const pattern = new RegExp(`^${row.width}x${row.height}\\s+start\\s`, 'm');
+  await page.waitForFunction((source) => new RegExp(source, 'm').test(document.getElementById('out').textContent),
+    { timeout: 600000, polling: 100 }, pattern.source);
+  const output = await page.$eval('#out', (out) => out.textContent);
+  await page.close();
+  return BenchFrame(output, row);
+}
+
+function NativeBench(row) {
+  const bench = path.join(lib.root, 'build/linux/ombrel-bench');
+  const result = spawnSync(bench, ['--sse2', ...BenchArguments(row)], { encoding: 'utf8' });
+  return result.status === 0 ? BenchFrame(result.stdout, row) : NaN;
+}
 
 const server = await lib.StartServer();
 const browser = await lib.LaunchBrowser();
-const counts = process.argv.slice(4).map(Number);
-const runs = [{ mode: 'plain', query: '' }, ...(counts.length ? counts : [0]).map((n) => ({
-  mode: 'isolated', query: n ? `&threads=${n}` : '', threads: n })),
-];
-for (const { mode, query, threads } of runs) {
-  const page = await lib.OpenPage(browser, server, mode, width, height, query);
-  await lib.WaitForFrames(page, frames + 10, 600000);
-  const stats = await page.evaluate((n) => {
-    const s = window.ombrelStats;
-    return { build: s.build, threads: navigator.hardwareConcurrency, frameMs: s.frameMs.slice(-n),
-      convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
-  }, frames);
-  const used = stats.build === 'threads' ? threads || stats.threads : 1;
-  console.log(`${stats.build} build, ${used} thread(s), ${width}x${height}: `
-    + `frame ${Median(stats.frameMs).toFixed(2)} ms, of which present ${(Median(stats.convertMs) + Median(stats.showMs)).toFixed(2)} ms `
-    + `(conversion ${Median(stats.convertMs).toFixed(2)}, copy and putImageData ${Median(stats.showMs).toFixed(2)})`);
-  await page.close();
-}
-for (const threads of [1, ...counts]) {
-  const page = await browser.newPage();
-  const args = ['--threads', threads, '--frames', frames, '--size', `${width}x${height}`, '--pose', 'start'];
-  await page.goto(`http://127.0.0.1:${server.address().port}/isolated/bench.html?${args.join('&')}`);
-  const pattern = new RegExp(`^${width}x${height}\\s+start\\s+(\\S+)\\s+(\\S+)`, 'm');
-  await page.waitForFunction((source) => new RegExp(source, 'm').test(document.getElementById('out').textContent),
-    { timeout: 600000, polling: 100 }, pattern.source);
-  const [, work, frame] = pattern.exec(await page.$eval('#out', (out) => out.textContent));
-  console.log(`ombrel-bench in chromium, ${threads} thread(s), ${width}x${height}: work ${work} ms, frame ${frame} ms`);
-  await page.close();
+const fixed = (value) => (Number.isFinite(value) ? value.toFixed(2) : '-');
+console.log(`medians of ${frames} frames, ms per frame, start pose; CPU: seconds of the whole browser's CPU time per second`);
+console.log('| screen | threads | page frame (present) | back to back in chromium | native SSE2 | CPU running | CPU paused |');
+console.log('|---|---|---|---|---|---|---|');
+for (const row of rows) {
+  const page = await PageFigures(browser, server, row);
+  const chromium = await ChromiumBench(browser, server, row);
+  const native = NativeBench(row);
+  const threads = row.threads === 1 ? '1 (single-thread build)' : String(row.threads);
+  console.log(`| ${row.width}x${row.height} | ${threads} | ${fixed(page.frame)} (${fixed(page.present)}) | ${fixed(chromium)} `
+    + `| ${fixed(native)} | ${fixed(page.running)} | ${fixed(page.paused)} |`);
 }
 await lib.CloseBrowser(browser);
 server.close();
