@@ -27,11 +27,10 @@ OMBREL_LANES_TARGET typename L::I TiledIndex(typename L::I tr, typename L::I tc)
 {
     static_assert(ringTextureSize == 1024, "the tiled texel index is formed by shifts and masks");
     using I = typename L::I;
+    // The parts shifted alike share their shift.
     I index = L::template ShiftLeft<10>(L::And(tr, L::SplatInt(0x3E0)));
-    index = L::Or(index, L::template ShiftLeft<5>(L::And(tc, L::SplatInt(0x3E0))));
-    index = L::Or(index, L::template ShiftLeft<5>(L::And(tr, L::SplatInt(0x1C))));
-    index = L::Or(index, L::template ShiftLeft<2>(L::And(tc, L::SplatInt(0x1C))));
-    index = L::Or(index, L::template ShiftLeft<2>(L::And(tr, L::SplatInt(3))));
+    index = L::Or(index, L::template ShiftLeft<5>(L::Or(L::And(tc, L::SplatInt(0x3E0)), L::And(tr, L::SplatInt(0x1C)))));
+    index = L::Or(index, L::template ShiftLeft<2>(L::Or(L::And(tc, L::SplatInt(0x1C)), L::And(tr, L::SplatInt(3)))));
     return L::Or(index, L::And(tc, L::SplatInt(3)));
 }
 
