@@ -11,6 +11,17 @@
 #include "render/raster.h"
 #include "scene/scene.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OMBREL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OMBREL_ASAN 1
+#endif
+#endif
+#if OMBREL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #if OMBREL_SSE2 || OMBREL_NEON
 
 namespace {
@@ -39,6 +50,7 @@ RowScratch* scratches = nullptr;
 int scratchCount = 0;
 std::int32_t scratchWidth = 0;
 void* scratchBlock = nullptr;  // every thread's scratch, in one allocation
+std::uint64_t scratchBytes = 0;
 
 // 64-byte steps keep every array on cache lines of its own.
 std::size_t AlignedBytes(std::size_t floats) { return (floats * sizeof(float) + 63) & ~static_cast<std::size_t>(63); }
@@ -50,8 +62,27 @@ float* TakeFloats(unsigned char** block, std::size_t floats)
     return array;
 }
 
+// The scratch block's margins lie inside one allocation, where a read or write past a part
+// would go unseen; under AddressSanitizer they are marked unusable, as the gap between two
+// allocations would be.
+void MarkScratch(const void* from, std::uint64_t bytes, bool usable)
+{
+#if OMBREL_ASAN
+    if (usable)
+        ASAN_UNPOISON_MEMORY_REGION(from, static_cast<std::size_t>(bytes));
+    else
+        ASAN_POISON_MEMORY_REGION(from, static_cast<std::size_t>(bytes));
+#else
+    (void)from;
+    (void)bytes;
+    (void)usable;
+#endif
+}
+
 void DropScratch()
 {
+    if (scratchBlock != nullptr)
+        MarkScratch(scratchBlock, scratchBytes, true);
     std::free(scratchBlock);
     std::free(scratches);
     scratchBlock = nullptr;
@@ -103,11 +134,14 @@ bool GrowScratch(int threads, std::int32_t width)
         DropScratch();
         return false;
     }
+    scratchBytes = wanted;
+    MarkScratch(scratchBlock, wanted, false);
     auto* start = static_cast<unsigned char*>(scratchBlock);
     start += (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
     for (int i = 0; i < count; i++) {
         RowScratch& s = scratches[i];
         auto* block = start + static_cast<std::size_t>(i * part + margin);
+        MarkScratch(block, used, true);
         s.groupColour = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, groupFloats));
         s.groupDepth = TakeFloats(&block, groupFloats);
         for (std::size_t n = 0; n < groupFloats; n++) {

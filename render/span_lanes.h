@@ -27,11 +27,10 @@ OMBREL_LANES_TARGET typename L::I TiledIndex(typename L::I tr, typename L::I tc)
 {
     static_assert(ringTextureSize == 1024, "the tiled texel index is formed by shifts and masks");
     using I = typename L::I;
+    // The parts shifted alike share their shift.
     I index = L::template ShiftLeft<10>(L::And(tr, L::SplatInt(0x3E0)));
-    index = L::Or(index, L::template ShiftLeft<5>(L::And(tc, L::SplatInt(0x3E0))));
-    index = L::Or(index, L::template ShiftLeft<5>(L::And(tr, L::SplatInt(0x1C))));
-    index = L::Or(index, L::template ShiftLeft<2>(L::And(tc, L::SplatInt(0x1C))));
-    index = L::Or(index, L::template ShiftLeft<2>(L::And(tr, L::SplatInt(3))));
+    index = L::Or(index, L::template ShiftLeft<5>(L::Or(L::And(tc, L::SplatInt(0x3E0)), L::And(tr, L::SplatInt(0x1C)))));
+    index = L::Or(index, L::template ShiftLeft<2>(L::Or(L::And(tc, L::SplatInt(0x1C)), L::And(tr, L::SplatInt(3)))));
     return L::Or(index, L::And(tc, L::SplatInt(3)));
 }
 
@@ -208,33 +207,37 @@ OMBREL_LANES_TARGET void ShadeTile(const FaceSetup& setup, const AxisLight* axis
 
 // The running values v of R::width rows, one per lane, moved on past column x: every lane
 // whose row has started by x takes its add, the others keep their first column's values.
-// From column allStarted on every row has.
 template <class R>
-OMBREL_LANES_TARGET void StepPast(typename R::F v[5], const typename R::F step[5], std::int32_t x,
-                                  std::int32_t allStarted, typename R::F rowFirst)
+OMBREL_LANES_TARGET void StepWaiting(typename R::F v[5], const typename R::F step[5], std::int32_t x,
+                                     typename R::F rowFirst)
 {
-    if (x >= allStarted) {
-        for (int value = 0; value < 5; value++)
-            v[value] = R::Add(v[value], step[value]);
-        return;
-    }
     typename R::M waiting = R::Greater(rowFirst, R::Splat(static_cast<float>(x)));
     for (int value = 0; value < 5; value++)
         v[value] = R::AsFloat(R::Select(waiting, R::AsInt(v[value]), R::AsInt(R::Add(v[value], step[value]))));
 }
 
-// The running values at columns x0 .. x0 + length - 1 into the tile, column after column, and
-// v moved on past them.
+// The running values at columns x0 .. x0 + length - 1 into the tile, column after column,
+// when tile is not null, and v moved on past them. From column allStarted on every row has
+// started, and every lane takes its add.
 template <class R>
 OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5], std::int32_t x0, std::int32_t length,
                                   std::int32_t allStarted, typename R::F rowFirst, float* tile, int firstRow)
 {
     constexpr int values = tileColumns * rowGroupSize;
-    for (std::int32_t c = 0; c < length; c++) {
-        float* out = tile + GroupIndex(c, firstRow);
+    std::int32_t waiting = allStarted - x0 < length ? allStarted - x0 : length;
+    std::int32_t c = 0;
+    for (; c < waiting; c++) {
+        if (tile != nullptr)
+            for (int value = 0; value < 5; value++)
+                R::Store(tile + GroupIndex(c, firstRow) + value * values, v[value]);
+        StepWaiting<R>(v, step, x0 + c, rowFirst);
+    }
+    for (; c < length; c++) {
+        if (tile != nullptr)
+            for (int value = 0; value < 5; value++)
+                R::Store(tile + GroupIndex(c, firstRow) + value * values, v[value]);
         for (int value = 0; value < 5; value++)
-            R::Store(out + value * values, v[value]);
-        StepPast<R>(v, step, x0 + c, allStarted, rowFirst);
+            v[value] = R::Add(v[value], step[value]);
     }
 }
 
@@ -333,8 +336,7 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* 
         if (TileHidden<R>(invDepth, setup.invDepthStep, group, firstRow, x0, length, scratch->groupDepth)) {
             if (x0 + tileColumns >= end)
                 return;
-            for (std::int32_t c = 0; c < length; c++)
-                StepPast<R>(v, step, x0 + c, allStarted, rowFirst);
+            StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
             continue;
         }
         StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);

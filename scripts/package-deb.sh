@@ -37,6 +37,8 @@ export LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 rm -rf build/deb
 cmake --preset deb >/dev/null
 cmake --build --preset deb -j "$(nproc)" >&2
+# Without SDL2 the build makes no window program, and the package would lack it.
+[[ -x build/deb/ombrel ]] || { echo "package-deb: build/deb/ombrel was not built (is libsdl2-dev there?)" >&2; exit 1; }
 cpack --preset deb >&2
 rm -f dist/ombrel_*_"$arch".deb
 cp build/deb/ombrel_*_"$arch".deb dist/

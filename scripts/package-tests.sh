@@ -26,12 +26,19 @@ started=$SECONDS
 step() {
   echo "package-tests $arch: $1 ($((SECONDS - stepStart)) s)"
   stepStart=$SECONDS
+[[ $arch == "$native" ]] ||
+  echo "package-tests $arch: the root's programs run under qemu-user-static, through a binfmt_misc entry scripts/pristine-root.sh registers for each command"
 }
 fail() {
   echo "package-tests $arch: FAIL $* ($((SECONDS - stepStart)) s)"
   exit 1
 }
-in_root() { bash scripts/pristine-root.sh run "$root" env DEBIAN_FRONTEND=noninteractive "$@"; }
+# The runner says on each run of an arm64 root that it registered its binfmt_misc entry; the
+# stage says it once, below.
+in_root() {
+  bash scripts/pristine-root.sh run "$root" env DEBIAN_FRONTEND=noninteractive "$@" \
+    2> >(grep -v '^pristine-root: registered binfmt_misc entry' >&2)
+}
 # Every path under the root but the kernel's file systems, scratch places and /var, whose state
 # (apt's and dpkg's lists, caches, logs, ids the dependencies' scripts make) an install and
 # removal rightly change; the package itself puts nothing there and runs no script.

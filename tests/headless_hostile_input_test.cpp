@@ -276,12 +276,19 @@ TEST(HeadlessHostileInputTest, AFontTooLargeToAllocateIsAbsent)
     if (!canCapMemory)
         GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space cap";
     const std::string dir = ScratchDir();
+    // Room for the tool with the shipped font (it runs in 15 MB), not for the strip. Under an
+    // emulator (qemu-user wants 128 MB for its own code buffer) the tool cannot start at all
+    // inside that room, which the run with the shipped font shows.
+    const char* cap = "ulimit -v 40000;";
+    const ToolRun shipped = RunTool(dir, cap, "--threads 1 --size 64x48 --state s");
+    if (shipped.status != 0)
+        GTEST_SKIP() << "the tool cannot run inside the 40 MB cap here, even with the shipped font: " << shipped.errors;
+    std::filesystem::remove(dir + "/s");
     // 64 MiB of strip, the most a font may have; the bitmap's pixels are a hole in the file.
     WriteWhole(dir + "/text1.txt", "10 1638 1024 2\n");
     WriteWhole(dir + "/text1.bmp", "");
     std::filesystem::resize_file(dir + "/text1.bmp", 54 + 16380 * 3072);
-    // Room for the tool with the shipped font (it runs in 15 MB), not for the strip.
-    const ToolRun run = RunTool(dir, "ulimit -v 40000;", "--threads 1 --size 64x48 --state s");
+    const ToolRun run = RunTool(dir, cap, "--threads 1 --size 64x48 --state s");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(Listing(dir), (std::set<std::string>{"s", "text1.bmp", "text1.txt"}));
