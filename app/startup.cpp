@@ -1,6 +1,7 @@
 // app/startup.cpp: StartUp, the program's start-up written once over the floors below: the
-// display and input state of core/, the scene, the font and frame meter of text/, and the
-// renderer's blocks. The window, page or headless screen it runs on is the program's own.
+// display and input state of core/, the scene of scene/, the font and frame meter of text/,
+// and the renderer's blocks. The window, page or headless screen it runs on is the program's
+// own.
 #include "app/startup.h"
 
 #include "core/display.h"

@@ -9,9 +9,6 @@
 
 #include "render/raster.h"
 
-// All ones for lanes below a count and 0 above, read from the middle: 4 - n gives n set lanes.
-alignas(16) inline const std::uint32_t neonLaneMasks[8] = {~0u, ~0u, ~0u, ~0u, 0, 0, 0, 0};
-
 struct NeonLanes {
     static constexpr int width = 4;
     using F = float32x4_t;
@@ -64,7 +61,6 @@ struct NeonLanes {
         alignas(16) static const std::uint32_t laneBits[4] = {1, 2, 4, 8};
         return static_cast<int>(vaddvq_u32(vandq_u32(mask, vld1q_u32(laneBits))));
     }
-    static I FirstLanes(int n) { return vld1q_u32(neonLaneMasks + 4 - n); }
     // NEON has no gather; every index is inside the array, so all four are fetched.
     static I Gather(const std::uint32_t* base, I index, I)
     {

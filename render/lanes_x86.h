@@ -31,7 +31,6 @@
 //   Select(mask, yes, no)      yes where mask is set, else no
 //   AsInt(a), AsFloat(i)       the same bits seen as the other type
 //   Bits(mask)                 an int with bit k set where lane k is set
-//   FirstLanes(n)              mask of lanes 0 .. n - 1, for 0 <= n <= width
 //   Gather(base, index, mask)  base[index] in the lanes of mask; other lanes are never used,
 //                              and their index is inside the array too
 //   Transpose(c[width])        c[i] lane j becomes c[j] lane i; needed of a RowLanes type only
@@ -55,9 +54,6 @@
 #pragma GCC diagnostic pop
 #endif
 #endif
-
-// -1 for lanes below a count and 0 above, read from the middle: 8 - n gives n set lanes.
-alignas(32) inline const std::int32_t laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 struct Sse2Lanes {
     static constexpr int width = 4;
@@ -100,7 +96,6 @@ struct Sse2Lanes {
     static I AsInt(F a) { return _mm_castps_si128(a); }
     static F AsFloat(I i) { return _mm_castsi128_ps(i); }
     static int Bits(I mask) { return _mm_movemask_ps(_mm_castsi128_ps(mask)); }
-    static I FirstLanes(int n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(laneMasks + 8 - n)); }
     // SSE2 has no gather; every index is inside the array, so all four are fetched.
     static I Gather(const std::uint32_t* base, I index, I)
     {
@@ -154,10 +149,6 @@ struct Avx2Lanes {
     OMBREL_AVX2 static I AsInt(F a) { return _mm256_castps_si256(a); }
     OMBREL_AVX2 static F AsFloat(I i) { return _mm256_castsi256_ps(i); }
     OMBREL_AVX2 static int Bits(I mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
-    OMBREL_AVX2 static I FirstLanes(int n)
-    {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laneMasks + 8 - n));
-    }
     OMBREL_AVX2 static I Gather(const std::uint32_t* base, I index, I mask)
     {
         return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base), index, mask, 4);
@@ -251,7 +242,6 @@ struct Avx512Lanes {
     OMBREL_AVX512 static I AsInt(F a) { return _mm512_castps_si512(a); }
     OMBREL_AVX512 static F AsFloat(I i) { return _mm512_castsi512_ps(i); }
     OMBREL_AVX512 static int Bits(M mask) { return mask; }
-    OMBREL_AVX512 static M FirstLanes(int n) { return static_cast<M>((1u << n) - 1); }
     OMBREL_AVX512 static I Gather(const std::uint32_t* base, I index, M mask)
     {
         return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, base, 4);

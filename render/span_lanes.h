@@ -99,7 +99,7 @@ OMBREL_LANES_TARGET typename L::I LitWord(typename L::I texel, typename L::F lig
 // side by side (GroupIndex), and so is the tile's copy of the running values: a vector of R,
 // L's RowLanes, holds one column of R::width rows, and one of L holds L::width / R::width such
 // columns side by side. The rows are shaded where they are stepped, and only the finished
-// colour and depth are turned into rows, once a group (UnpackGroupLanes).
+// colour and depth are turned into rows, once a group (StreamGroupLanes, UnpackGroupLanes).
 
 // Each lane's row's first column and its end, as floats (exact: columns are far below 2^24),
 // and the column of its vector it lies in; and the columns inside every lane's span.

@@ -34,14 +34,14 @@ struct LaneProbes {
     void (*maxMin)(float a, float b, float* max, float* min);
     int (*greaterBits)(float a, float b);
     void (*truncate)(float value, std::uint32_t* out);
-    int (*firstLanesBits)(int n);
     int (*maskBits)(const std::uint32_t* words);
     void (*maskOps)(const std::uint32_t* i, const std::uint32_t* j, int* bits);
     void (*shiftRight16)(const std::uint32_t* in, std::uint32_t* out);
     void (*andNot)(std::uint32_t i, std::uint32_t j, std::uint32_t* out);
     void (*select)(const std::uint32_t* mask, std::uint32_t yes, std::uint32_t no, std::uint32_t* out);
     void (*transpose)(float* square);  // null for a type whose rows another type steps
-    void (*gather)(const std::uint32_t* base, const std::uint32_t* index, int lanes, std::uint32_t* out);
+    void (*gather)(const std::uint32_t* base, const std::uint32_t* index, const std::uint32_t* mask,
+                   std::uint32_t* out);
 };
 
 namespace baseline {
@@ -213,8 +213,6 @@ TEST(LaneOps, MasksReadAsOneBitPerLaneInLaneOrder)
     for (const LaneType& type : LaneTypes()) {
         SCOPED_TRACE(type.name);
         const int width = type.probes.width;
-        for (int n = 0; n <= width; n++)
-            EXPECT_EQ(type.probes.firstLanesBits(n), (1 << n) - 1) << n << " first lanes";
         EXPECT_EQ(type.probes.maskBits(alternate.w), 0x5555 & AllLanes(width));
         lastOnly[width - 1] = ~0u;
         EXPECT_EQ(type.probes.maskBits(lastOnly), 1 << (width - 1));
@@ -278,11 +276,14 @@ TEST(LaneOps, GatherFetchesEachLanesOwnWordInTheMasksLanes)
         index[i] = (7 * i + 31) % (2 * widest);
     for (const LaneType& type : LaneTypes()) {
         SCOPED_TRACE(type.name);
-        for (int lanes : {type.probes.width, 3}) {
+        const Words every = Repeat(~0u, ~0u, ~0u, ~0u), firstThree = Repeat(~0u, ~0u, ~0u, 0);
+        for (const Words* mask : {&every, &firstThree}) {
             std::uint32_t out[widest];
-            type.probes.gather(words, index, lanes, out);
-            for (int i = 0; i < lanes; i++)
-                EXPECT_EQ(out[i], words[index[i]]) << lanes << " lanes, lane " << i;
+            type.probes.gather(words, index, mask->w, out);
+            for (int i = 0; i < type.probes.width; i++) {
+                if (mask->w[i] != 0)
+                    EXPECT_EQ(out[i], words[index[i]]) << "lane " << i;
+            }
         }
     }
 }

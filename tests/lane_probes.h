@@ -23,12 +23,6 @@ OMBREL_LANES_TARGET void TruncateOf(float value, std::uint32_t* out)
     L::StoreWords(out, L::Truncate(L::Splat(value)));
 }
 
-template <class L>
-OMBREL_LANES_TARGET int FirstLanesBits(int n)
-{
-    return L::Bits(L::FirstLanes(n));
-}
-
 // The mask of the words that are all ones.
 template <class L>
 OMBREL_LANES_TARGET typename L::M MaskOf(const std::uint32_t* words)
@@ -82,12 +76,12 @@ OMBREL_LANES_TARGET void TransposeOf(float* square)
         L::Store(square + i * L::width, c[i]);
 }
 
-// The gathered words of the first lanes of a vector; the lanes after them are left out.
+// The gathered words in the lanes of mask (MaskOf); the others are left out.
 template <class L>
-OMBREL_LANES_TARGET void GatherOf(const std::uint32_t* base, const std::uint32_t* index, int lanes,
+OMBREL_LANES_TARGET void GatherOf(const std::uint32_t* base, const std::uint32_t* index, const std::uint32_t* mask,
                                   std::uint32_t* out)
 {
-    L::StoreWords(out, L::Gather(base, L::LoadWords(index), L::FirstLanes(lanes)));
+    L::StoreWords(out, L::Gather(base, L::LoadWords(index), MaskOf<L>(mask)));
 }
 
 // The probes of L, for the LaneProbes record the including file declares.
@@ -97,6 +91,6 @@ LaneProbes ProbesOf()
     void (*transpose)(float*) = nullptr;
     if constexpr (std::is_same_v<L, typename L::RowLanes>)
         transpose = TransposeOf<L>;
-    return {L::width, MaxMinOf<L>, GreaterBits<L>, TruncateOf<L>, FirstLanesBits<L>, MaskBits<L>, MaskOps<L>,
+    return {L::width, MaxMinOf<L>, GreaterBits<L>, TruncateOf<L>, MaskBits<L>, MaskOps<L>,
             ShiftRight16Of<L>, AndNotOf<L>, SelectOf<L>, transpose, GatherOf<L>};
 }
