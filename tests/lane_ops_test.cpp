@@ -281,8 +281,9 @@ TEST(LaneOps, GatherFetchesEachLanesOwnWordInTheMasksLanes)
             std::uint32_t out[widest];
             type.probes.gather(words, index, mask->w, out);
             for (int i = 0; i < type.probes.width; i++) {
-                if (mask->w[i] != 0)
+                if (mask->w[i] != 0) {
                     EXPECT_EQ(out[i], words[index[i]]) << "lane " << i;
+                }
             }
         }
     }

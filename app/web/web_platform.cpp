@@ -10,7 +10,6 @@
 #include "core/display.h"
 #include "core/platform.h"
 #include "app/web/web_shell.h"
-#include "render/render.h"
 
 WebShell webShell;
 
@@ -89,32 +88,10 @@ std::uint32_t PlatformTickCount()
 
 void PlatformOpenFrame() {}
 
-namespace {
-
-struct Conversion {
-    const std::uint32_t* colour;
-    std::int64_t count;
-    int parts;
-};
-
-// Part i of the frame's pixels; the parts together are every pixel once.
-void ConvertPart(int index, void* context)
-{
-    const Conversion& c = *static_cast<const Conversion*>(context);
-    const std::int64_t first = c.count * index / c.parts;
-    const std::int64_t end = c.count * (index + 1) / c.parts;
-    ConvertToPagePixels(c.colour + first, webShell.pagePixels + 4 * first, static_cast<std::int32_t>(end - first));
-}
-
-}  // namespace
-
 void PlatformPresent(const std::uint32_t* colourBuffer, int width, int height)
 {
     const double start = emscripten_get_now();
-    // On the frame's threads, which are still awake from its rows: on one, a 1080p frame
-    // took 1.3 ms.
-    Conversion conversion{colourBuffer, static_cast<std::int64_t>(width) * height, RenderThreadsInUse()};
-    PlatformRunParallel(conversion.parts, ConvertPart, &conversion);
+    ConvertToPagePixels(colourBuffer, webShell.pagePixels, width * height);
     PageShowFrame(webShell.pagePixels, width, height, emscripten_get_now() - start);
 }
 
