@@ -252,8 +252,9 @@
         stats.threads = threads;
         stats.lanes = lanes;
       },
+      // The program hides the cursor while it runs; unlocked, the pointer still drives the
+      // view, so it stays in sight (and under the lock the browser hides it anyway).
       ombrelShowCursor(show) {
-        canvas.style.cursor = show ? '' : 'none';
         if (show && document.pointerLockElement) document.exitPointerLock();
       },
       ombrelShowState(active, ended) {

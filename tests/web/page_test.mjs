@@ -278,6 +278,7 @@ test('focus loss stops the frames and says how to go on; Escape or a click resum
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.ombrelStats.state === 'running');
   assert.match(await lib.Line(page), /a click locks it\. Escape now stops Ombrel\./);
+  assert.notEqual(await page.$eval('#screen', (canvas) => getComputedStyle(canvas).cursor), 'none');
 
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
