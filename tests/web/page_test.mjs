@@ -289,6 +289,22 @@ test('focus loss stops the frames and says how to go on; Escape or a click resum
   await page.close();
 });
 
+test('a hidden tab draws nothing, and coming back to it finds the page paused, saying a click goes on', async () => {
+  const page = await lib.OpenPage(browser, server, 'plain', 320, 200);
+  await Settle(page);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden');
+  const hiddenAt = await lib.Frames(page);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await lib.Frames(page), hiddenAt);
+  await other.close();
+  await page.bringToFront();
+  await page.waitForFunction(() => window.ombrelStats.state === 'paused');
+  assert.match(await lib.Line(page), /coming back to this tab needs a click too/);
+  await page.close();
+});
+
 // The light is moved before the stop, so a start that kept anything of the last session
 // would not draw a first frame.
 for (const build of [threadsBuild, singleBuild]) {
