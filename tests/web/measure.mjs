@@ -1,10 +1,12 @@
-// tests/web/measure.mjs [FRAMES]: the page's figures beside the benchmark's, measured in one
-// run: for each screen and thread count, the page's frame in chromium (the median over FRAMES
-// frames, each after the pass's wait, with the present's part of it), the same frames back to
-// back in chromium (ombrel-bench in the page) and natively with four SSE2 lanes
+// tests/web/measure.mjs [FRAMES] [ROUNDS]: the page's figures beside the benchmark's, measured
+// in one run: for each screen and thread count, the page's frame in chromium (the median over
+// FRAMES frames, each after the pass's wait, with the present's part of it), the same frames
+// back to back in chromium (ombrel-bench in the page) and natively with four SSE2 lanes
 // (build/linux/ombrel-bench), and the CPU time the whole browser uses per second while the
 // page runs and while it is paused. One thread is the single-thread build; the others are the
-// threaded one. Nothing is asserted; the figures are for the README.
+// threaded one. Every row is measured once a round, the three kinds one after another, and
+// each figure is the median of its rounds, so that a burst of other work on the machine moves
+// one round and not the table. Nothing is asserted; the figures are for the README.
 // Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,6 +15,7 @@ import path from 'node:path';
 import * as lib from './page_lib.mjs';
 
 const frames = Number(process.argv[2] || 100);
+const rounds = Number(process.argv[3] || 3);
 const rows = [
   { width: 1920, height: 1080, threads: 1 },
   { width: 1920, height: 1080, threads: 8 },
@@ -108,16 +111,22 @@ function NativeBench(row) {
 const server = await lib.StartServer();
 const browser = await lib.LaunchBrowser();
 const fixed = (value) => (Number.isFinite(value) ? value.toFixed(2) : '-');
-console.log(`medians of ${frames} frames, ms per frame, start pose; CPU: seconds of the whole browser's CPU time per second`);
+const measured = rows.map(() => []);
+for (let round = 0; round < rounds; round++) {
+  for (const [index, row] of rows.entries()) {
+    const page = await PageFigures(browser, server, row);
+    measured[index].push({ ...page, chromium: await ChromiumBench(browser, server, row), native: NativeBench(row) });
+  }
+}
+console.log(`medians of ${rounds} rounds of medians of ${frames} frames, ms per frame, start pose; `
+  + 'CPU: seconds of the whole browser\'s CPU time per second');
 console.log('| screen | threads | page frame (present) | back to back in chromium | native SSE2 | CPU running | CPU paused |');
 console.log('|---|---|---|---|---|---|---|');
-for (const row of rows) {
-  const page = await PageFigures(browser, server, row);
-  const chromium = await ChromiumBench(browser, server, row);
-  const native = NativeBench(row);
+for (const [index, row] of rows.entries()) {
+  const figure = (key) => fixed(Median(measured[index].map((m) => m[key])));
   const threads = row.threads === 1 ? '1 (single-thread build)' : String(row.threads);
-  console.log(`| ${row.width}x${row.height} | ${threads} | ${fixed(page.frame)} (${fixed(page.present)}) | ${fixed(chromium)} `
-    + `| ${fixed(native)} | ${fixed(page.running)} | ${fixed(page.paused)} |`);
+  console.log(`| ${row.width}x${row.height} | ${threads} | ${figure('frame')} (${figure('present')}) | ${figure('chromium')} `
+    + `| ${figure('native')} | ${figure('running')} | ${figure('paused')} |`);
 }
 await lib.CloseBrowser(browser);
 server.close();
