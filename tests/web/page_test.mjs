@@ -141,7 +141,7 @@ for (const c of startScreens) {
   });
 }
 
-test('a refused pointer lock is said, and the first move after the start already slides the view', async () => {
+test('a refused full screen and pointer lock are said, and the first move after the start already slides the view', async () => {
   const page = await browser.newPage();
   await page.setViewport({ width: 400, height: 300 });
   await page.evaluateOnNewDocument(() => {
@@ -149,13 +149,14 @@ test('a refused pointer lock is said, and the first move after the start already
       setTimeout(() => document.dispatchEvent(new Event('pointerlockerror')), 0);
       return Promise.reject(new DOMException('refused', 'NotAllowedError'));
     };
+    Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('refused'));
   });
   await page.goto(`http://127.0.0.1:${server.address().port}/isolated/`);
   await page.waitForFunction(() => window.ombrelStats.state === 'ready');
   const button = await page.$eval('#start-button', (b) => { const r = b.getBoundingClientRect(); return [r.x + 5, r.y + 5]; });
   await page.mouse.click(button[0], button[1]);
   await lib.WaitForFrames(page, 1);
-  assert.match(await lib.Line(page), /pointer lock was refused/);
+  assert.match(await lib.Line(page), /^Full screen was refused\. The pointer lock was refused: the view follows the pointer/);
   await page.mouse.move(button[0] + 25, button[1] - 40);
   await lib.WaitForMoreFrames(page, 320);
   await SameAsHeadless(page, 400, 300, 'frame\nmove 25 -40\nframe 320\n');
@@ -286,6 +287,22 @@ test('focus loss stops the frames and says how to go on; Escape or a click resum
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await lib.Frames(page), endedAt);
   assert.match(await lib.Line(page), /stopped/);
+  await page.close();
+});
+
+test('a hidden tab draws nothing, and coming back to it finds the page paused, saying a click goes on', async () => {
+  const page = await lib.OpenPage(browser, server, 'plain', 320, 200);
+  await Settle(page);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden');
+  const hiddenAt = await lib.Frames(page);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await lib.Frames(page), hiddenAt);
+  await other.close();
+  await page.bringToFront();
+  await page.waitForFunction(() => window.ombrelStats.state === 'paused');
+  assert.match(await lib.Line(page), /coming back to this tab needs a click too/);
   await page.close();
 });
 
