@@ -22,6 +22,8 @@
 #       processes it leaves inside DIR are ended and the mounts removed.
 #   scripts/pristine-root.sh remove DIR
 #       Ends what still runs inside DIR, removes its mounts and deletes it.
+#   scripts/pristine-root.sh machine FILE
+#       Prints the architecture FILE's program was built for: amd64, arm64 or unknown.
 #
 # A root of another architecture runs under qemu-user-static through a binfmt_misc entry that
 # make and run register for as long as they run, say so on standard error, and remove at the
@@ -196,13 +198,21 @@ take_network_settings() {
   return 0
 }
 
-# The architecture of a root's programs, from the machine field of its shell's ELF header.
-root_arch() {
-  case $(od -An -tx1 -j18 -N2 "$1/usr/bin/bash" | tr -d ' ') in
+# The architecture a program was built for, from the machine field of its ELF header.
+machine_of() {
+  case $(od -An -tx1 -j18 -N2 "$1" | tr -d ' ') in
     3e00) echo amd64 ;;
     b700) echo arm64 ;;
-    *) fail "$1 holds programs of no architecture known here" ;;
+    *) echo unknown ;;
   esac
+}
+
+# The architecture of a root's programs, that of its shell.
+root_arch() {
+  local arch
+  arch=$(machine_of "$1/usr/bin/bash")
+  [[ $arch != unknown ]] || fail "$1 holds programs of no architecture known here"
+  echo "$arch"
 }
 
 run_in() {
@@ -264,6 +274,10 @@ case "$command" in
     arch=$(root_arch "$dir")
     allow_arch "$arch"
     run_in "$dir" "$@"
+    ;;
+  machine)
+    [[ $# -eq 1 ]] || fail "usage: $0 machine FILE"
+    machine_of "$1"
     ;;
   remove)
     [[ $# -eq 1 ]] || fail "usage: $0 remove DIR"

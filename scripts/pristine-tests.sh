@@ -37,14 +37,6 @@ same_picture() {
   fi
 }
 
-machine_of() {
-  case $(od -An -tx1 -j18 -N2 "$1" | tr -d ' ') in
-    3e00) echo amd64 ;;
-    b700) echo arm64 ;;
-    *) echo unknown ;;
-  esac
-}
-
 failed=0
 for arch in "${archs[@]}"; do
   start=$SECONDS
@@ -65,8 +57,9 @@ for arch in "${archs[@]}"; do
     for program in ombrel ombrel-headless; do
       if [[ ! -f $built/$program ]]; then
         problem="$program was not built"
-      elif [[ $(machine_of "$built/$program") != "$arch" ]]; then
-        problem="$program was built for $(machine_of "$built/$program"), not $arch"
+      else
+        machine=$(bash scripts/pristine-root.sh machine "$built/$program")
+        [[ $machine == "$arch" ]] || problem="$program was built for $machine, not $arch"
       fi
     done
     for pkg in "${test_only[@]}"; do
