@@ -17,7 +17,7 @@ archs=("$@")
 [[ ${#archs[@]} -gt 0 ]] || archs=(amd64 arm64)
 
 # Packages only the tests need: the run command must leave them out.
-test_only=(libgtest-dev googletest libbenchmark-dev xvfb wine)
+test_only=(libgtest-dev googletest xvfb wine)
 
 # The frame to match, drawn as the run command draws it.
 [[ -f build/linux/build.ninja ]] || cmake --preset linux >/dev/null

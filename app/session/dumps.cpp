@@ -180,6 +180,11 @@ bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* er
         *error = CannotWrite(path, std::strerror(errno));
         return false;
     }
+    // A file that is replaced keeps its permissions: a record kept private stays private.
+    std::error_code ec;
+    const fs::file_status replaced = fs::status(target, ec);
+    if (!ec && fs::exists(replaced))
+        fs::permissions(dump.temporary, replaced.permissions(), ec);
     dumps->push_back(dump);
     return true;
 }
