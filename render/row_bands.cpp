@@ -1,5 +1,5 @@
 // render/row_bands.cpp: DrawFacesAndHalos, the clear, the face loop and the glows done row by
-// row, the rows handed out in chunks to worker threads that start and finish inside the call.
+// row, the row groups shared out to worker threads that start and finish inside the call.
 // RenderFrame calls it in place of ClearFrameBuffers, DrawFaces and DrawLightHalos.
 #include <atomic>
 #include <cstdlib>
@@ -26,17 +26,74 @@
 
 namespace {
 
-constexpr std::int32_t rowsPerChunk = rowGroupSize;
-
-// What every thread of one frame reads, and the next row to take, which they share.
+// What every thread of one frame reads; nothing in it changes while they run.
 struct FrameRows {
     const FaceSetup* setups;  // the faces seen from their front, in face order
     std::int32_t faceCount;
     const HaloBox* halos;  // the glows that show, in light order
     std::int32_t haloCount;
     int threads;
-    std::atomic<std::int32_t> nextRow;
 };
+
+// One thread's share of a frame's row groups: the next group to draw in the low half of the
+// word and the end of the share in the high half, so that the owner's take from the front
+// and another thread's take from the back each change the one word. A share is a run of
+// neighbouring groups: a thread drawing groups one after another reads the texels of
+// neighbouring rows, which its own caches still hold, where groups dealt out in turn left it
+// rows 15 groups apart at 15 threads. Each share is on a line of its own, since its owner
+// changes it at every group.
+struct alignas(64) GroupShare {
+    std::atomic<std::uint64_t> word;
+};
+GroupShare shares[maxRenderThreads];
+
+std::uint64_t ShareWord(std::uint32_t front, std::uint32_t end) { return std::uint64_t{end} << 32 | front; }
+
+// Deals the groups out in as many runs as there are threads, before they start.
+void ShareGroups(std::int32_t groups, int threads)
+{
+    for (int i = 0; i < threads; i++) {
+        auto from = static_cast<std::uint32_t>(std::int64_t{groups} * i / threads);
+        auto to = static_cast<std::uint32_t>(std::int64_t{groups} * (i + 1) / threads);
+        shares[i].word.store(ShareWord(from, to), std::memory_order_relaxed);
+    }
+}
+
+// Thread index's next group, or -1 when every group is taken. A thread draws its own share
+// from the top down; when it has none left it takes the lower half of what is left of the
+// fullest share, so a thread held up (by another program on its processor, say) is relieved
+// by the others, who still draw runs of neighbouring groups. Only the owner refills an empty
+// share and no other thread changes one, since each takes only from a share it saw holding
+// groups, by a compare-and-swap of the word it saw.
+std::int32_t NextGroup(int index, int threads)
+{
+    std::uint64_t word = shares[index].word.fetch_add(1, std::memory_order_relaxed);
+    if (static_cast<std::uint32_t>(word) < static_cast<std::uint32_t>(word >> 32))
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
+    for (;;) {
+        int fullest = -1;
+        std::uint32_t most = 0;
+        for (int i = 0; i < threads; i++) {
+            std::uint64_t seen = shares[i].word.load(std::memory_order_relaxed);
+            auto front = static_cast<std::uint32_t>(seen);
+            auto end = static_cast<std::uint32_t>(seen >> 32);
+            if (front < end && end - front > most) {
+                most = end - front;
+                fullest = i;
+                word = seen;
+            }
+        }
+        if (fullest < 0)
+            return -1;
+        auto front = static_cast<std::uint32_t>(word);
+        auto end = static_cast<std::uint32_t>(word >> 32);
+        std::uint32_t taken = end - (most + 1) / 2;
+        if (shares[fullest].word.compare_exchange_weak(word, ShareWord(front, taken), std::memory_order_relaxed)) {
+            shares[index].word.store(ShareWord(taken + 1, end), std::memory_order_relaxed);
+            return static_cast<std::int32_t>(taken);
+        }
+    }
+}
 
 // Grown on the main thread between frames, never while workers run.
 std::uint32_t* tiledTexels = nullptr;
@@ -247,10 +304,11 @@ void DrawRows(int index, void* context)
     }
 #endif
     for (;;) {
-        std::int32_t first = frame->nextRow.fetch_add(rowsPerChunk, std::memory_order_relaxed);
-        if (first >= screenHeight)
+        std::int32_t group = NextGroup(index, frame->threads);
+        if (group < 0)
             break;
-        std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
+        std::int32_t first = group * rowGroupSize;
+        std::int32_t last = screenHeight - first < rowGroupSize ? screenHeight : first + rowGroupSize;
         int rowCount = last - first;
         clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
         for (std::int32_t f = 0; f < frame->faceCount; f++)
@@ -300,7 +358,6 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
     FrameRows frame;
     frame.setups = setups;
     frame.faceCount = 0;
-    frame.nextRow.store(0, std::memory_order_relaxed);
     for (std::int32_t i = 0; i < capacity; i++) {
         FaceSetup setup = SetupFace(scene.facePool.records[i], eyeFromCorner);
         if (setup.eyeDot > 0)
@@ -323,10 +380,10 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
             halos[frame.haloCount++] = box;
     }
 
-    std::int32_t chunks = (screenHeight + rowsPerChunk - 1) / rowsPerChunk;
+    std::int32_t groups = (screenHeight + rowGroupSize - 1) / rowGroupSize;
     int threads = RenderThreadsInUse();
-    if (threads > chunks)
-        threads = chunks;
+    if (threads > groups)
+        threads = groups;
     if (!GrowScratch(threads, screenWidth))
         StopOutOfMemory("row scratch");
     if (!MakeTiledTexels())
@@ -344,6 +401,7 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
         tiledFrom = ringTexture.texels;
         tiledGeneration = ringTexture.generation;
     }
+    ShareGroups(groups, threads);
     PlatformRunParallel(threads, DrawRows, &frame);
 }
 
