@@ -309,51 +309,56 @@ OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5
     }
 }
 
-// True when no column of the rows' pieces of a tile can pass the strict depth test: every
-// running invDepth of a row's piece, from start on by count - 1 adds of step, is at most the
-// least depth stored under the tile. The running values are serial sums, each add rounded by
-// at most half an ulp of its result, so after k < 64 adds a value is within 64 * 2^-24 *
-// (|start| + 64 |step|) of start + k * step; the bound takes twice that (the double
-// arithmetic's own rounding is far below it). Not a number in start or step never counts as
-// hidden. Every stored depth of the tile's columns is compared, other rows' pieces and the
-// columns outside a row's own piece included: those are numbers too, and more of them only
-// makes the test stricter. A float is at least the bound exactly when it is at least the
-// bound rounded up to a float. start holds each row's running invDepth at its piece's first
-// column.
+// For each lane's row, a float at least every running invDepth of its piece of the tile of
+// columns x0 .. x0 + length - 1, from start (the value at the piece's first column) on by
+// fewer than 64 adds of step; minus infinity for a row with no piece there. Each add is
+// rounded by at most half an ulp of its result, so after k < 64 adds a value is within
+// 2^-18 * (|start| + 64 |step|) of start + k * step, the larger end of which is the highest
+// exact value. The bound takes four times that, which also covers the few roundings of its
+// own float arithmetic (each within 2^-24 of its result), and 2^-120 more, where the values
+// are too small for a relative margin; an add whose result lies below that is exact. A bound
+// that is not a number (start or step not a number or infinite) becomes plus infinity: a
+// value that is not a number never passes the depth test either.
 template <class R>
-OMBREL_LANES_TARGET bool TileHidden(const float* start, float step, const GroupSpans& group, int firstRow,
-                                    std::int32_t x0, std::int32_t length, const float* depth)
+OMBREL_LANES_TARGET typename R::F PieceBound(typename R::F start, typename R::F step, typename R::F rowFirst,
+                                             typename R::F rowEnd, std::int32_t x0, std::int32_t length)
 {
-    float limits[R::width];
-    bool any = false;
-    for (int i = 0; i < R::width; i++) {
-        const int r = firstRow + i;
-        const std::int32_t rowEnd = group.first[r] + group.count[r];
-        const std::int32_t from = group.first[r] > x0 ? group.first[r] : x0;
-        const std::int32_t to = rowEnd < x0 + length ? rowEnd : x0 + length;
-        limits[i] = -std::numeric_limits<float>::infinity();
-        if (group.count[r] <= 0 || to <= from)
-            continue;
-        double first = start[i];
-        double last = first + static_cast<double>(to - from - 1) * step;
-        double highest = first > last ? first : last;
-        double margin = ((first < 0 ? -first : first) + 64.0 * (step < 0 ? -step : step)) * 0x1p-17;
-        double bound = highest + margin;
-        // Most pieces that show fail at their first column already, before any vector is read.
-        if (!(bound <= depth[GroupIndex(from, r)]))
-            return false;
-        float rounded = static_cast<float>(bound);
-        if (static_cast<double>(rounded) < bound)
-            rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
-        limits[i] = rounded;
-        any = true;
+    using F = typename R::F;
+    const F from = R::Max(rowFirst, R::Splat(static_cast<float>(x0)));
+    const F to = R::Min(rowEnd, R::Splat(static_cast<float>(x0 + length)));
+    const F last = R::Add(start, R::Mul(R::Sub(R::Sub(to, from), R::Splat(1.0f)), step));
+    const typename R::I magnitude = R::SplatInt(0x7FFFFFFF);
+    const F size = R::Add(R::AsFloat(R::And(R::AsInt(start), magnitude)),
+                          R::Mul(R::AsFloat(R::And(R::AsInt(step), magnitude)), R::Splat(64.0f)));
+    const F margin = R::Add(R::Mul(size, R::Splat(0x1p-16f)), R::Splat(0x1p-120f));
+    // Max gives last where either is not a number, and Min gives infinity there.
+    const F bound = R::Min(R::Add(R::Max(start, last), margin), R::Splat(std::numeric_limits<float>::infinity()));
+    return R::AsFloat(R::Select(R::Greater(to, from), R::AsInt(bound),
+                                R::AsInt(R::Splat(-std::numeric_limits<float>::infinity()))));
+}
+
+// True when no column of the rows' pieces of a tile can pass the strict depth test: each
+// lane's bound is at most every depth stored under the tile in its row. Every stored depth of
+// the tile's columns is compared, the columns outside a row's own piece included: those are
+// numbers too, and more of them only makes the test stricter.
+template <class R>
+OMBREL_LANES_TARGET bool TileHidden(typename R::F bound, int firstRow, std::int32_t x0, std::int32_t length,
+                                    const float* depth)
+{
+    const float* column = depth + GroupIndex(x0, firstRow);
+    // Most pieces that show fail at the first column already.
+    typename R::M below = R::Greater(bound, R::Load(column));
+    if (R::Bits(below) != 0)
+        return false;
+    std::int32_t c = 1;
+    for (; c + 4 <= length; c += 4) {
+        const float* at = column + GroupIndex(c, 0);
+        below = R::Or(below, R::Or(R::Or(R::Greater(bound, R::Load(at)), R::Greater(bound, R::Load(at + rowGroupSize))),
+                                   R::Or(R::Greater(bound, R::Load(at + 2 * rowGroupSize)),
+                                         R::Greater(bound, R::Load(at + 3 * rowGroupSize)))));
     }
-    if (!any)
-        return true;
-    const typename R::F limit = R::Load(limits);
-    typename R::M below = R::Greater(limit, R::Load(depth + GroupIndex(x0, firstRow)));
-    for (std::int32_t c = 1; c < length; c++)
-        below = R::Or(below, R::Greater(limit, R::Load(depth + GroupIndex(x0 + c, firstRow))));
+    for (; c < length; c++)
+        below = R::Or(below, R::Greater(bound, R::Load(column + GroupIndex(c, 0))));
     return R::Bits(below) == 0;
 }
 
@@ -370,7 +375,7 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
     using R = typename L::RowLanes;
     using F = typename R::F;
     std::int32_t begin = 0, end = 0, allStarted = 0;
-    float firsts[R::width];
+    float firsts[R::width], ends[R::width];
     float lanes[5][R::width];
     for (int i = 0; i < R::width; i++) {
         const int r = firstRow + i;
@@ -381,9 +386,11 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
         lanes[3][i] = s.uNum;
         lanes[4][i] = s.vNum;
         firsts[i] = static_cast<float>(group.first[r]);
+        ends[i] = 0;
         if (group.count[r] <= 0)
             continue;
         const std::int32_t rowEnd = group.first[r] + group.count[r];
+        ends[i] = static_cast<float>(rowEnd);
         begin = end == 0 || group.first[r] < begin ? group.first[r] : begin;
         end = rowEnd > end ? rowEnd : end;
         allStarted = group.first[r] > allStarted ? group.first[r] : allStarted;
@@ -396,12 +403,12 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
     const F step[5] = {R::Splat(setup.invDepthStep), R::Splat(setup.alphaStep), R::Splat(setup.betaStep),
                        R::Splat(setup.uStep), R::Splat(setup.vStep)};
     const F rowFirst = R::Load(firsts);
+    const F rowEnd = R::Load(ends);
     const LaneColumns<L> columns = LaneColumnsOf<L>(group, firstRow);
     for (std::int32_t x0 = begin; x0 < end; x0 += tileColumns) {
         std::int32_t length = end - x0 < tileColumns ? end - x0 : tileColumns;
-        float invDepth[R::width];
-        R::Store(invDepth, v[0]);
-        if (TileHidden<R>(invDepth, setup.invDepthStep, group, firstRow, x0, length, scratch->groupDepth)) {
+        const F bound = PieceBound<R>(v[0], step[0], rowFirst, rowEnd, x0, length);
+        if (TileHidden<R>(bound, firstRow, x0, length, scratch->groupDepth)) {
             if (x0 + tileColumns >= end)
                 return;
             StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
