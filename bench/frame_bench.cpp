@@ -143,18 +143,23 @@ void TimeSteps(StepTimes* times, bool timeline)
 // Per thread and summed over the threads, the medians over the frames of where the row
 // bands' time went: the serial setup, each thread's wait for its start, its groups' steps,
 // and its idling from its end until the call returns, which is what the threads' spread
-// costs.
+// costs. A thread that did not start before the work was all taken had no part in a frame
+// (its processor was busy elsewhere) and is left out of that frame's sums.
 void PrintTimeline(const std::vector<BandTimes>& frames)
 {
     if (frames.empty())
         return;
     const int threads = frames.front().threads;
-    std::vector<double> setup, call, busy, starting, idle;
+    std::vector<double> setup, call, busy, starting, idle, parts;
     for (const BandTimes& f : frames) {
         setup.push_back(f.handOff);
         call.push_back(f.returned - f.handOff);
         double b = 0, s = 0, i = 0;
+        int took = 0;
         for (int t = 0; t < threads; t++) {
+            if (f.thread[t].end == 0)
+                continue;
+            took++;
             b += f.thread[t].clear + f.thread[t].faces + f.thread[t].out;
             s += f.thread[t].start - f.handOff;
             i += f.returned - f.thread[t].end;
@@ -162,14 +167,17 @@ void PrintTimeline(const std::vector<BandTimes>& frames)
         busy.push_back(b);
         starting.push_back(s);
         idle.push_back(i);
+        parts.push_back(took);
     }
-    std::printf("  bands on %d thread(s): setup %.1f us, then %.1f us on the threads; summed over them: busy %.0f,"
-                " waiting to start %.0f, idle at the end %.0f\n",
-                threads, Median(setup), Median(call), Median(busy), Median(starting), Median(idle));
+    std::printf("  bands on %d thread(s), %.0f taking part: setup %.1f us, then %.1f us on the threads; summed over"
+                " them: busy %.0f, waiting to start %.0f, idle at the end %.0f\n",
+                threads, Median(parts), Median(setup), Median(call), Median(busy), Median(starting), Median(idle));
     for (int t = 0; t < threads; t++) {
         std::vector<double> start, end, clear, faces, out, groups;
         for (const BandTimes& f : frames) {
             const BandThreadTimes& th = f.thread[t];
+            if (th.end == 0)
+                continue;
             start.push_back(th.start - f.handOff);
             end.push_back(f.returned - th.end);
             clear.push_back(th.clear);
@@ -177,8 +185,12 @@ void PrintTimeline(const std::vector<BandTimes>& frames)
             out.push_back(th.out);
             groups.push_back(th.groups);
         }
-        std::printf("    thread %2d: starts %6.1f, groups %3.0f: clear %7.1f faces %8.1f out %7.1f, idle at the end %6.1f\n",
-                    t, Median(start), Median(groups), Median(clear), Median(faces), Median(out), Median(end));
+        if (start.empty()) {
+            std::printf("    thread %2d: no part in any frame\n", t);
+            continue;
+        }
+        std::printf("    thread %2d: in %3zu frames, starts %6.1f, groups %3.0f: clear %7.1f faces %8.1f out %7.1f, idle at the end %6.1f\n",
+                    t, start.size(), Median(start), Median(groups), Median(clear), Median(faces), Median(out), Median(end));
     }
 }
 

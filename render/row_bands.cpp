@@ -442,9 +442,13 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
     ShareGroups(groups, threads);
     if (bandTimes != nullptr) {
         bandTimes->threads = threads;
+        for (int i = 0; i < threads; i++)
+            bandTimes->thread[i] = {};
         bandTimes->handOff = Microseconds();
     }
-    PlatformRunParallel(threads, DrawRows, &frame);
+    // Whichever threads draw, every group is drawn: a thread that starts late only finds its
+    // share taken by the others.
+    PlatformRunShared(threads, DrawRows, &frame);
     if (bandTimes != nullptr)
         bandTimes->returned = Microseconds();
 }
