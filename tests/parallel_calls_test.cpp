@@ -14,11 +14,18 @@
 
 namespace {
 
-constexpr int jobs = 12;
+constexpr int maxJobs = 12;
 constexpr int items = 200;
 
+// No more than the processors: the WebAssembly build has only that many workers made ahead.
+int Jobs()
+{
+    int cores = PlatformCoreCount();
+    return cores < 2 ? 2 : cores < maxJobs ? cores : maxJobs;
+}
+
 struct Call {
-    std::atomic<int> runs[jobs];
+    std::atomic<int> runs[maxJobs];
     std::atomic<int> inside{0};  // jobs started and not yet returned
     std::atomic<int> next{0};  // the next item to take, for shared calls
     std::atomic<int> done[items];
@@ -57,6 +64,7 @@ void Clear(Call* call)
 
 TEST(ParallelCalls, EveryJobOnceOrSharedWorkDoneOnceWithNothingLeftRunning)
 {
+    const int jobs = Jobs();
     for (int round = 0; round < 600; round++) {
         Call call;
         Clear(&call);
