@@ -2,6 +2,7 @@
 // row, the row groups shared out to worker threads that start and finish inside the call.
 // RenderFrame calls it in place of ClearFrameBuffers, DrawFaces and DrawLightHalos.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -253,6 +254,14 @@ bool MakeTiledTexels()
 
 void NoJob(int, void*) {}
 
+// The start of this call of DrawFacesAndHalos, which bandTimes counts from.
+std::chrono::steady_clock::time_point callStart;
+
+double Microseconds()
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - callStart).count();
+}
+
 #if OMBREL_X86
 // A whole vector of pixels at a time, eight or sixteen; BlendHaloRun takes the last few.
 template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
@@ -303,16 +312,41 @@ void DrawRows(int index, void* context)
         blend = BlendHaloRowLanes<BlendHaloColumns16>;
     }
 #endif
+    BandThreadTimes* times = bandTimes != nullptr ? &bandTimes->thread[index] : nullptr;
+    double mark = 0;
+    if (times != nullptr) {
+        *times = {};
+        times->start = mark = Microseconds();
+    }
     for (;;) {
+        if (times != nullptr) {
+            double now = Microseconds();
+            times->out += now - mark;
+            mark = now;
+        }
         std::int32_t group = NextGroup(index, frame->threads);
         if (group < 0)
             break;
         std::int32_t first = group * rowGroupSize;
         std::int32_t last = screenHeight - first < rowGroupSize ? screenHeight : first + rowGroupSize;
         int rowCount = last - first;
+        if (times != nullptr) {
+            times->groups++;
+            mark = Microseconds();
+        }
         clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
+        if (times != nullptr) {
+            double now = Microseconds();
+            times->clear += now - mark;
+            mark = now;
+        }
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
+        if (times != nullptr) {
+            double now = Microseconds();
+            times->faces += now - mark;
+            mark = now;
+        }
         // A whole group that no glow reaches goes out as it is; the rest are made rows first.
         bool glows = false;
         for (std::int32_t h = 0; h < frame->haloCount && !glows; h++)
@@ -338,6 +372,8 @@ void DrawRows(int index, void* context)
         }
     }
     FinishStreams();
+    if (times != nullptr)
+        times->end = Microseconds();
 }
 
 }  // namespace
@@ -346,6 +382,8 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
+    if (bandTimes != nullptr)
+        callStart = std::chrono::steady_clock::now();
 
     // Made ahead by PrepareFrames at start-up; grown here only for callers that change
     // the scene, the size or the threads between frames.
@@ -402,7 +440,17 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
         tiledGeneration = ringTexture.generation;
     }
     ShareGroups(groups, threads);
-    PlatformRunParallel(threads, DrawRows, &frame);
+    if (bandTimes != nullptr) {
+        bandTimes->threads = threads;
+        for (int i = 0; i < threads; i++)
+            bandTimes->thread[i] = {};
+        bandTimes->handOff = Microseconds();
+    }
+    // Whichever threads draw, every group is drawn: a thread that starts late only finds its
+    // share taken by the others.
+    PlatformRunShared(threads, DrawRows, &frame);
+    if (bandTimes != nullptr)
+        bandTimes->returned = Microseconds();
 }
 
 bool PrepareFrames()
