@@ -23,13 +23,14 @@ namespace {
 
 const char usage[] =
     "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain] [--sse2]\n"
-    "                    [--lanes 4|8|16] [--png PREFIX]\n"
+    "                    [--lanes 4|8|16] [--png PREFIX] [--timeline]\n"
     "Times the frame steps at each size and pose (default 1920x1080 and 3840x2160, every pose)\n"
     "and prints the median milliseconds per frame. --threads N: 1 to 1024, every core without it.\n"
     "An option's value follows it or an '=' (--size=800x600). --plain: the\n"
     "reference loops the faster paths are checked against. --png: the last frame of each run\n"
     "goes to PREFIX-POSE-WxH.png. --lanes: that many SIMD lanes (SSE2, AVX2, AVX-512) instead of\n"
     "the processor's default, refused where it cannot run them; --sse2 is --lanes 4.\n"
+    "--timeline: where each thread's time in the row bands went (median microseconds per frame).\n"
     "poses: start, off-centre, outside, wall\n";
 
 // Where the rig is moved from its start place, how it is turned, and where the light goes.
@@ -95,10 +96,11 @@ double Median(std::vector<double> values)
 
 struct StepTimes {
     std::vector<double> work, frame, clear, faces, halos, figure;
+    std::vector<BandTimes> bands;  // with --timeline
 };
 
 // The steps of RenderFrame in its order, each timed; work is the frame meter's interval.
-void TimeSteps(StepTimes* times)
+void TimeSteps(StepTimes* times, bool timeline)
 {
     ApplyLightKeys();
     MarkFrameStart();
@@ -118,8 +120,14 @@ void TimeSteps(StepTimes* times)
         drawn = Clock::now();
         DrawLightHalos(eyeFromCorner);
     } else {
+        BandTimes bands;
+        if (timeline)
+            bandTimes = &bands;
         DrawFacesAndHalos(eyeFromCorner);
         drawn = Clock::now();
+        bandTimes = nullptr;
+        if (timeline)
+            times->bands.push_back(bands);
     }
     Clock::time_point haloed = Clock::now();
     ShowFrameRate();
@@ -132,6 +140,60 @@ void TimeSteps(StepTimes* times)
     times->figure.push_back(Ms(haloed, shown));
 }
 
+// Per thread and summed over the threads, the medians over the frames of where the row
+// bands' time went: the serial setup, each thread's wait for its start, its groups' steps,
+// and its idling from its end until the call returns, which is what the threads' spread
+// costs. A thread that did not start before the work was all taken had no part in a frame
+// (its processor was busy elsewhere) and is left out of that frame's sums.
+void PrintTimeline(const std::vector<BandTimes>& frames)
+{
+    if (frames.empty())
+        return;
+    const int threads = frames.front().threads;
+    std::vector<double> setup, call, busy, starting, idle, parts;
+    for (const BandTimes& f : frames) {
+        setup.push_back(f.handOff);
+        call.push_back(f.returned - f.handOff);
+        double b = 0, s = 0, i = 0;
+        int took = 0;
+        for (int t = 0; t < threads; t++) {
+            if (f.thread[t].end == 0)
+                continue;
+            took++;
+            b += f.thread[t].clear + f.thread[t].faces + f.thread[t].out;
+            s += f.thread[t].start - f.handOff;
+            i += f.returned - f.thread[t].end;
+        }
+        busy.push_back(b);
+        starting.push_back(s);
+        idle.push_back(i);
+        parts.push_back(took);
+    }
+    std::printf("  bands on %d thread(s), %.0f taking part: setup %.1f us, then %.1f us on the threads; summed over"
+                " them: busy %.0f, waiting to start %.0f, idle at the end %.0f\n",
+                threads, Median(parts), Median(setup), Median(call), Median(busy), Median(starting), Median(idle));
+    for (int t = 0; t < threads; t++) {
+        std::vector<double> start, end, clear, faces, out, groups;
+        for (const BandTimes& f : frames) {
+            const BandThreadTimes& th = f.thread[t];
+            if (th.end == 0)
+                continue;
+            start.push_back(th.start - f.handOff);
+            end.push_back(f.returned - th.end);
+            clear.push_back(th.clear);
+            faces.push_back(th.faces);
+            out.push_back(th.out);
+            groups.push_back(th.groups);
+        }
+        if (start.empty()) {
+            std::printf("    thread %2d: no part in any frame\n", t);
+            continue;
+        }
+        std::printf("    thread %2d: in %3zu frames, starts %6.1f, groups %3.0f: clear %7.1f faces %8.1f out %7.1f, idle at the end %6.1f\n",
+                    t, start.size(), Median(start), Median(groups), Median(clear), Median(faces), Median(out), Median(end));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -139,6 +201,7 @@ int main(int argc, char** argv)
     std::int64_t threads = 0;  // every core
     std::int64_t frames = 60;
     bool plain = false;
+    bool timeline = false;
     const char* pngPrefix = nullptr;
     std::vector<Size> sizes;
     std::vector<const Pose*> chosen;
@@ -149,7 +212,7 @@ int main(int argc, char** argv)
             Refuse("option '" + option.name + "' needs a value");
         const std::string& arg = option.name;
         const char* value = option.value;
-        if (!option.takesValue && value != nullptr && (arg == "--help" || arg == "--sse2" || arg == "--plain"))
+        if (!option.takesValue && value != nullptr && (arg == "--help" || arg == "--sse2" || arg == "--plain" || arg == "--timeline"))
             Refuse("option '" + arg + "' takes no value");
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
@@ -187,6 +250,8 @@ int main(int argc, char** argv)
                 Refuse("this processor cannot run " + text + " lanes");
         } else if (arg == "--plain") {
             plain = true;
+        } else if (arg == "--timeline") {
+            timeline = true;
         } else {
             Refuse("unknown argument '" + arg + "'");
         }
@@ -224,6 +289,10 @@ int main(int argc, char** argv)
         for (const Pose* pose : chosen) {
             PlacePose(*pose);
             StepTimes times;
+            // Grown once, before the timed frames: a larger block freed mid-run would be given
+            // back to the system, which stops every thread to drop the mapping.
+            if (timeline)
+                times.bands.reserve(static_cast<std::size_t>(frames));
             for (int n = 0; n < warmUp; n++)
                 RenderFrame();
             // The whole frame as the main loop calls it, then the same frame step by step.
@@ -233,7 +302,7 @@ int main(int argc, char** argv)
                 times.frame.push_back(Ms(start, Clock::now()));
             }
             for (long n = 0; n < frames; n++)
-                TimeSteps(&times);
+                TimeSteps(&times, timeline);
             char sizeText[32];
             std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
             char clearText[16] = "-";
@@ -245,6 +314,7 @@ int main(int argc, char** argv)
             std::printf("%-10s %-10s %8.3f %8.3f %8s %8.3f %8s %8.3f\n", sizeText, pose->name,
                         Median(times.work), Median(times.frame), clearText, Median(times.faces), halosText,
                         Median(times.figure));
+            PrintTimeline(times.bands);
             std::fflush(stdout);
             std::string error;
             if (pngPrefix != nullptr

@@ -46,6 +46,12 @@ int PlatformCoreCount();
 // made on first use and kept, idle, between calls. A worker that cannot be made leaves its
 // job to the calling thread, after job 0, so no job may wait for another.
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);
+// The same for jobs that share their work out among themselves, so that whichever of them run
+// do all of it, job 0 alone included: job 0 runs on the calling thread, and job i only where
+// worker i is free to start it before job 0 has returned. Returns once job 0 and every job
+// that started have returned, their writes visible. A worker held up (by other programs on
+// its processor, say) then holds up no one; a job that never started leaves no trace.
+void PlatformRunShared(int count, void (*job)(int index, void* context), void* context);
 
 // Files, one file per system, in core/files.
 

@@ -42,6 +42,21 @@ int RenderLanesInUse();
 int RenderThreadsInUse();
 // Past this many, waking the threads and handing out the rows costs more than it shares.
 constexpr int maxRenderThreads = 64;
+// Where the threads' time goes in DrawFacesAndHalos, for the benchmark: while bandTimes points
+// at a record, each call fills it in, in microseconds from the call's start, each thread its
+// own slot; left null, as every program but the benchmark leaves it, nothing is timed.
+struct BandThreadTimes {
+    double start, end;  // the thread's job
+    double clear, faces, out;  // summed over its groups; out unpacks, blends glows, streams
+    std::int32_t groups;
+};
+struct BandTimes {
+    double handOff;  // the serial setup's end, when the threads are started
+    double returned;  // when every thread has finished and the caller goes on
+    int threads;
+    BandThreadTimes thread[maxRenderThreads];
+};
+extern BandTimes* bandTimes;
 // Called once by the start-up (app/startup.cpp), after the scene is built and the thread
 // count and path are set: makes the worker threads and every block the frames need at this
 // size, so that a frame allocates nothing. False when a block cannot be had; no frame may be

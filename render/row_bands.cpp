@@ -1,7 +1,8 @@
 // render/row_bands.cpp: DrawFacesAndHalos, the clear, the face loop and the glows done row by
-// row, the rows handed out in chunks to worker threads that start and finish inside the call.
+// row, the row groups shared out to worker threads that start and finish inside the call.
 // RenderFrame calls it in place of ClearFrameBuffers, DrawFaces and DrawLightHalos.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,17 +27,74 @@
 
 namespace {
 
-constexpr std::int32_t rowsPerChunk = rowGroupSize;
-
-// What every thread of one frame reads, and the next row to take, which they share.
+// What every thread of one frame reads; nothing in it changes while they run.
 struct FrameRows {
     const FaceSetup* setups;  // the faces seen from their front, in face order
     std::int32_t faceCount;
     const HaloBox* halos;  // the glows that show, in light order
     std::int32_t haloCount;
     int threads;
-    std::atomic<std::int32_t> nextRow;
 };
+
+// One thread's share of a frame's row groups: the next group to draw in the low half of the
+// word and the end of the share in the high half, so that the owner's take from the front
+// and another thread's take from the back each change the one word. A share is a run of
+// neighbouring groups: a thread drawing groups one after another reads the texels of
+// neighbouring rows, which its own caches still hold, where groups dealt out in turn left it
+// rows 15 groups apart at 15 threads. Each share is on a line of its own, since its owner
+// changes it at every group.
+struct alignas(64) GroupShare {
+    std::atomic<std::uint64_t> word;
+};
+GroupShare shares[maxRenderThreads];
+
+std::uint64_t ShareWord(std::uint32_t front, std::uint32_t end) { return std::uint64_t{end} << 32 | front; }
+
+// Deals the groups out in as many runs as there are threads, before they start.
+void ShareGroups(std::int32_t groups, int threads)
+{
+    for (int i = 0; i < threads; i++) {
+        auto from = static_cast<std::uint32_t>(std::int64_t{groups} * i / threads);
+        auto to = static_cast<std::uint32_t>(std::int64_t{groups} * (i + 1) / threads);
+        shares[i].word.store(ShareWord(from, to), std::memory_order_relaxed);
+    }
+}
+
+// Thread index's next group, or -1 when every group is taken. A thread draws its own share
+// from the top down; when it has none left it takes the lower half of what is left of the
+// fullest share, so a thread held up (by another program on its processor, say) is relieved
+// by the others, who still draw runs of neighbouring groups. Only the owner refills an empty
+// share and no other thread changes one, since each takes only from a share it saw holding
+// groups, by a compare-and-swap of the word it saw.
+std::int32_t NextGroup(int index, int threads)
+{
+    std::uint64_t word = shares[index].word.fetch_add(1, std::memory_order_relaxed);
+    if (static_cast<std::uint32_t>(word) < static_cast<std::uint32_t>(word >> 32))
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
+    for (;;) {
+        int fullest = -1;
+        std::uint32_t most = 0;
+        for (int i = 0; i < threads; i++) {
+            std::uint64_t seen = shares[i].word.load(std::memory_order_relaxed);
+            auto front = static_cast<std::uint32_t>(seen);
+            auto end = static_cast<std::uint32_t>(seen >> 32);
+            if (front < end && end - front > most) {
+                most = end - front;
+                fullest = i;
+                word = seen;
+            }
+        }
+        if (fullest < 0)
+            return -1;
+        auto front = static_cast<std::uint32_t>(word);
+        auto end = static_cast<std::uint32_t>(word >> 32);
+        std::uint32_t taken = end - (most + 1) / 2;
+        if (shares[fullest].word.compare_exchange_weak(word, ShareWord(front, taken), std::memory_order_relaxed)) {
+            shares[index].word.store(ShareWord(taken + 1, end), std::memory_order_relaxed);
+            return static_cast<std::int32_t>(taken);
+        }
+    }
+}
 
 // Grown on the main thread between frames, never while workers run.
 std::uint32_t* tiledTexels = nullptr;
@@ -196,6 +254,14 @@ bool MakeTiledTexels()
 
 void NoJob(int, void*) {}
 
+// The start of this call of DrawFacesAndHalos, which bandTimes counts from.
+std::chrono::steady_clock::time_point callStart;
+
+double Microseconds()
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - callStart).count();
+}
+
 #if OMBREL_X86
 // A whole vector of pixels at a time, eight or sixteen; BlendHaloRun takes the last few.
 template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
@@ -246,15 +312,41 @@ void DrawRows(int index, void* context)
         blend = BlendHaloRowLanes<BlendHaloColumns16>;
     }
 #endif
+    BandThreadTimes* times = bandTimes != nullptr ? &bandTimes->thread[index] : nullptr;
+    double mark = 0;
+    if (times != nullptr) {
+        *times = {};
+        times->start = mark = Microseconds();
+    }
     for (;;) {
-        std::int32_t first = frame->nextRow.fetch_add(rowsPerChunk, std::memory_order_relaxed);
-        if (first >= screenHeight)
+        if (times != nullptr) {
+            double now = Microseconds();
+            times->out += now - mark;
+            mark = now;
+        }
+        std::int32_t group = NextGroup(index, frame->threads);
+        if (group < 0)
             break;
-        std::int32_t last = screenHeight - first < rowsPerChunk ? screenHeight : first + rowsPerChunk;
+        std::int32_t first = group * rowGroupSize;
+        std::int32_t last = screenHeight - first < rowGroupSize ? screenHeight : first + rowGroupSize;
         int rowCount = last - first;
+        if (times != nullptr) {
+            times->groups++;
+            mark = Microseconds();
+        }
         clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
+        if (times != nullptr) {
+            double now = Microseconds();
+            times->clear += now - mark;
+            mark = now;
+        }
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
+        if (times != nullptr) {
+            double now = Microseconds();
+            times->faces += now - mark;
+            mark = now;
+        }
         // A whole group that no glow reaches goes out as it is; the rest are made rows first.
         bool glows = false;
         for (std::int32_t h = 0; h < frame->haloCount && !glows; h++)
@@ -280,6 +372,8 @@ void DrawRows(int index, void* context)
         }
     }
     FinishStreams();
+    if (times != nullptr)
+        times->end = Microseconds();
 }
 
 }  // namespace
@@ -288,6 +382,8 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
     if (screenWidth <= 0 || screenHeight <= 0)
         return;
+    if (bandTimes != nullptr)
+        callStart = std::chrono::steady_clock::now();
 
     // Made ahead by PrepareFrames at start-up; grown here only for callers that change
     // the scene, the size or the threads between frames.
@@ -300,7 +396,6 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
     FrameRows frame;
     frame.setups = setups;
     frame.faceCount = 0;
-    frame.nextRow.store(0, std::memory_order_relaxed);
     for (std::int32_t i = 0; i < capacity; i++) {
         FaceSetup setup = SetupFace(scene.facePool.records[i], eyeFromCorner);
         if (setup.eyeDot > 0)
@@ -323,10 +418,10 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
             halos[frame.haloCount++] = box;
     }
 
-    std::int32_t chunks = (screenHeight + rowsPerChunk - 1) / rowsPerChunk;
+    std::int32_t groups = (screenHeight + rowGroupSize - 1) / rowGroupSize;
     int threads = RenderThreadsInUse();
-    if (threads > chunks)
-        threads = chunks;
+    if (threads > groups)
+        threads = groups;
     if (!GrowScratch(threads, screenWidth))
         StopOutOfMemory("row scratch");
     if (!MakeTiledTexels())
@@ -344,7 +439,18 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
         tiledFrom = ringTexture.texels;
         tiledGeneration = ringTexture.generation;
     }
-    PlatformRunParallel(threads, DrawRows, &frame);
+    ShareGroups(groups, threads);
+    if (bandTimes != nullptr) {
+        bandTimes->threads = threads;
+        for (int i = 0; i < threads; i++)
+            bandTimes->thread[i] = {};
+        bandTimes->handOff = Microseconds();
+    }
+    // Whichever threads draw, every group is drawn: a thread that starts late only finds its
+    // share taken by the others.
+    PlatformRunShared(threads, DrawRows, &frame);
+    if (bandTimes != nullptr)
+        bandTimes->returned = Microseconds();
 }
 
 bool PrepareFrames()

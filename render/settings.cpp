@@ -8,6 +8,7 @@
 int renderThreadCount = 0;
 bool renderPlainPath = false;
 int renderVectorLanes = 0;
+BandTimes* bandTimes = nullptr;
 
 int RenderThreadsInUse()
 {

@@ -34,51 +34,92 @@ OMBREL_LANES_TARGET typename L::I TiledIndex(typename L::I tr, typename L::I tc)
     return L::Or(index, L::And(tc, L::SplatInt(3)));
 }
 
+// Which of its forms a face's light takes: none (a light factor of 0 leaves every opaque
+// texel the word 0x01000000), the full one, or one of AxisLight's, by which square goes last.
+enum LightForm { unlitFace, fullLight, thirdLastLight, alphaLastLight, betaLastLight };
+
+// A face's light values, splatted once for all the vectors of a row group instead of once a
+// vector: a store to the scratch might alias the setup as far as the compiler knows, so it
+// would read and splat them again every time.
+template <class L>
+struct FaceLight {
+    using F = typename L::F;
+    LightForm form;
+    F factor;
+    F edge1[3], edge2[3], offset[3];  // the full form's
+    F alphaEdge, alphaOffset, betaEdge, betaOffset, thirdSquare;  // an AxisLight's
+};
+
+template <class L>
+OMBREL_LANES_TARGET FaceLight<L> FaceLightOf(const FaceSetup& setup, const AxisLight* axis)
+{
+    FaceLight<L> light;
+    light.factor = L::Splat(setup.lightFactor);
+    if (setup.lightFactor == 0) {
+        light.form = unlitFace;
+    } else if (axis == nullptr) {
+        light.form = fullLight;
+        const Vec3* vectors[3] = {&setup.edge1, &setup.edge2, &setup.lightOffset};
+        typename L::F* splats[3] = {light.edge1, light.edge2, light.offset};
+        for (int v = 0; v < 3; v++) {
+            splats[v][0] = L::Splat(vectors[v]->x);
+            splats[v][1] = L::Splat(vectors[v]->y);
+            splats[v][2] = L::Splat(vectors[v]->z);
+        }
+    } else {
+        light.form = axis->last == AxisLight::thirdLast ? thirdLastLight
+                   : (axis->last == AxisLight::alphaLast ? alphaLastLight : betaLastLight);
+        light.alphaEdge = L::Splat(axis->alphaEdge);
+        light.alphaOffset = L::Splat(axis->alphaOffset);
+        light.betaEdge = L::Splat(axis->betaEdge);
+        light.betaOffset = L::Splat(axis->betaOffset);
+        light.thirdSquare = L::Splat(axis->thirdSquare);
+    }
+    return light;
+}
+
 // The light at the hit points whose barycentric numerators the lanes hold, r being their
 // reciprocal depth: lightFactor over the squared distance from the light.
 template <class L>
-OMBREL_LANES_TARGET typename L::F LightAt(const FaceSetup& setup, typename L::F alphaNum, typename L::F betaNum,
+OMBREL_LANES_TARGET typename L::F LightAt(const FaceLight<L>& light, typename L::F alphaNum, typename L::F betaNum,
                                           typename L::F r)
 {
     using F = typename L::F;
     F alpha = L::Mul(alphaNum, r);
     F beta = L::Mul(betaNum, r);
-    F dx = L::Sub(L::Add(L::Mul(alpha, L::Splat(setup.edge1.x)), L::Mul(beta, L::Splat(setup.edge2.x))),
-                  L::Splat(setup.lightOffset.x));
-    F dy = L::Sub(L::Add(L::Mul(alpha, L::Splat(setup.edge1.y)), L::Mul(beta, L::Splat(setup.edge2.y))),
-                  L::Splat(setup.lightOffset.y));
-    F dz = L::Sub(L::Add(L::Mul(alpha, L::Splat(setup.edge1.z)), L::Mul(beta, L::Splat(setup.edge2.z))),
-                  L::Splat(setup.lightOffset.z));
-    F distance = L::Add(L::Add(L::Mul(dx, dx), L::Mul(dy, dy)), L::Mul(dz, dz));
-    return L::Div(L::Splat(setup.lightFactor), distance);
+    F d[3];
+    for (int axis = 0; axis < 3; axis++)
+        d[axis] = L::Sub(L::Add(L::Mul(alpha, light.edge1[axis]), L::Mul(beta, light.edge2[axis])), light.offset[axis]);
+    F distance = L::Add(L::Add(L::Mul(d[0], d[0]), L::Mul(d[1], d[1])), L::Mul(d[2], d[2]));
+    return L::Div(light.factor, distance);
 }
 
-// LightAt, to the bits of every channel it lights, for a face of AxisLightOf.
-template <class L>
-OMBREL_LANES_TARGET typename L::F LightOnAxes(const FaceSetup& setup, const AxisLight& axis, typename L::F alphaNum,
+// LightAt, to the bits of every channel it lights, for a face of AxisLightOf whose form is
+// one of the AxisLight ones.
+template <class L, LightForm form>
+OMBREL_LANES_TARGET typename L::F LightOnAxes(const FaceLight<L>& light, typename L::F alphaNum,
                                               typename L::F betaNum, typename L::F r)
 {
     using F = typename L::F;
-    F da = L::Sub(L::Mul(L::Mul(alphaNum, r), L::Splat(axis.alphaEdge)), L::Splat(axis.alphaOffset));
-    F db = L::Sub(L::Mul(L::Mul(betaNum, r), L::Splat(axis.betaEdge)), L::Splat(axis.betaOffset));
+    F da = L::Sub(L::Mul(L::Mul(alphaNum, r), light.alphaEdge), light.alphaOffset);
+    F db = L::Sub(L::Mul(L::Mul(betaNum, r), light.betaEdge), light.betaOffset);
     F sa = L::Mul(da, da);
     F sb = L::Mul(db, db);
-    F sc = L::Splat(axis.thirdSquare);
     F distance;
-    if (axis.last == AxisLight::thirdLast)
-        distance = L::Add(L::Add(sa, sb), sc);
-    else if (axis.last == AxisLight::alphaLast)
-        distance = L::Add(L::Add(sb, sc), sa);
+    if (form == thirdLastLight)
+        distance = L::Add(L::Add(sa, sb), light.thirdSquare);
+    else if (form == alphaLastLight)
+        distance = L::Add(L::Add(sb, light.thirdSquare), sa);
     else
-        distance = L::Add(L::Add(sa, sc), sb);
-    return L::Div(L::Splat(setup.lightFactor), distance);
+        distance = L::Add(L::Add(sa, light.thirdSquare), sb);
+    return L::Div(light.factor, distance);
 }
 
 // The colour word of lit texels. A channel byte of 0 lights to 0 whatever the light (0 times
 // it is 0 or not a number, and both clamp to 0), and equal bytes light alike: grey and
 // two-channel texels, like the ring texture's, skip the work whose result is already known.
 template <class L>
-OMBREL_LANES_TARGET typename L::I LitWord(typename L::I texel, typename L::F light)
+OMBREL_LANES_TARGET __attribute__((always_inline)) inline typename L::I LitWord(typename L::I texel, typename L::F light)
 {
     using I = typename L::I;
     constexpr int allLanes = (1 << L::width) - 1;
@@ -127,28 +168,71 @@ OMBREL_LANES_TARGET LaneColumns<L> LaneColumnsOf(const GroupSpans& group, int fi
     return {L::Load(first), L::Load(end), L::Load(offset), allFrom, allTo};
 }
 
+// What the first pass over a tile's vectors leaves for the second: each vector's reciprocal
+// depth, its texels and the lanes that kept an opaque one.
+template <class L>
+struct TileFetch {
+    static constexpr int most = tileColumns / (L::width / L::RowLanes::width);
+    typename L::F reciprocal[most];
+    typename L::I fetched[most];
+    typename L::M chosen[most];
+    int chosenBits[most];
+};
+
+// The second pass over a tile's vectors: the light of the chosen lanes, in the face's form of
+// it, and their colour and depth written.
+template <class L, LightForm form>
+OMBREL_LANES_TARGET void LightTile(const FaceLight<L>& light, const TileFetch<L>& fetch, int firstRow,
+                                   std::int32_t x0, std::int32_t vectors, RowScratch* scratch)
+{
+    using F = typename L::F;
+    using I = typename L::I;
+    constexpr int columns = L::width / L::RowLanes::width;
+    constexpr int values = tileColumns * rowGroupSize;  // floats from one running value's array to the next
+    const float* tile = scratch->tile;
+    std::uint32_t* colour = scratch->groupColour;
+    float* depth = scratch->groupDepth;
+    for (std::int32_t k = 0; k < vectors; k++) {
+        if (fetch.chosenBits[k] == 0)
+            continue;
+        const std::int32_t c = k * columns;
+        const float* values0 = tile + GroupIndex(c, firstRow);
+        const std::size_t at = GroupIndex(x0 + c, firstRow);
+        I word;
+        if (form == unlitFace) {
+            word = L::SplatInt(0x01000000);
+        } else {
+            F alphaNum = L::Load(values0 + values);
+            F betaNum = L::Load(values0 + 2 * values);
+            F lit = form == fullLight ? LightAt<L>(light, alphaNum, betaNum, fetch.reciprocal[k])
+                                      : LightOnAxes<L, form>(light, alphaNum, betaNum, fetch.reciprocal[k]);
+            word = LitWord<L>(fetch.fetched[k], lit);
+        }
+        // The scratch is padded past each row's end, so whole vectors are rewritten, unchosen
+        // lanes with their own old values.
+        L::StoreWords(colour + at, L::Select(fetch.chosen[k], word, L::LoadWords(colour + at)));
+        L::Store(depth + at,
+                 L::AsFloat(L::Select(fetch.chosen[k], L::AsInt(L::Load(values0)), L::AsInt(L::Load(depth + at)))));
+    }
+}
+
 // Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, their running
 // values in the tile. Two passes over its vectors: the depth test and the texel fetch first,
 // then the light for the vectors that kept an opaque texel. Each pass is a short chain per
 // vector, so the processor keeps many vectors in flight instead of a few long fetch-then-light
 // chains. A lane takes part only inside its row's span and the tile's columns.
-// axis, where not null, is the face's AxisLight.
 template <class L>
-OMBREL_LANES_TARGET void ShadeTile(const FaceSetup& setup, const AxisLight* axis, const LaneColumns<L>& lanes,
-                                   int firstRow, std::int32_t x0, std::int32_t length, RowScratch* scratch)
+OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
+                                   std::int32_t x0, std::int32_t length, RowScratch* scratch)
 {
     using F = typename L::F;
     using I = typename L::I;
     using M = typename L::M;
     constexpr int columns = L::width / L::RowLanes::width;
-    constexpr int most = tileColumns / columns;
-    constexpr int values = tileColumns * rowGroupSize;  // floats from one running value's array to the next
-    F reciprocal[most];
-    I fetched[most];
-    M chosen[most];
-    int chosenBits[most];
+    constexpr int values = tileColumns * rowGroupSize;
+    TileFetch<L> fetch;
     const float* tile = scratch->tile;
-    std::uint32_t* colour = scratch->groupColour;
+    const std::uint32_t* texels = scratch->texels;
     float* depth = scratch->groupDepth;
     const F one = L::Splat(1.0f);
     const float top = static_cast<float>(ringTextureSize - 1);
@@ -167,41 +251,25 @@ OMBREL_LANES_TARGET void ShadeTile(const FaceSetup& setup, const AxisLight* axis
             const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
             nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
         }
-        chosenBits[k] = 0;
+        fetch.chosenBits[k] = 0;
         if (L::Bits(nearer) == 0)
             continue;
         F r = L::Div(one, invDepth);
         I column = ClampTruncate<L>(L::Mul(L::Load(values0 + 3 * values), r), top);
         I row = ClampTruncate<L>(L::Mul(L::Load(values0 + 4 * values), r), top);
-        I texel = L::Gather(scratch->texels, TiledIndex<L>(row, column), nearer);
+        I texel = L::Gather(texels, TiledIndex<L>(row, column), nearer);
         M opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
-        reciprocal[k] = r;
-        fetched[k] = texel;
-        chosen[k] = opaque;
-        chosenBits[k] = L::Bits(opaque);
+        fetch.reciprocal[k] = r;
+        fetch.fetched[k] = texel;
+        fetch.chosen[k] = opaque;
+        fetch.chosenBits[k] = L::Bits(opaque);
     }
-
-    const bool unlit = setup.lightFactor == 0;
-    for (std::int32_t k = 0; k < vectors; k++) {
-        if (chosenBits[k] == 0)
-            continue;
-        const std::int32_t c = k * columns;
-        const float* values0 = tile + GroupIndex(c, firstRow);
-        const std::size_t at = GroupIndex(x0 + c, firstRow);
-        I word;
-        if (unlit) {
-            word = L::SplatInt(0x01000000);
-        } else {
-            F alphaNum = L::Load(values0 + values);
-            F betaNum = L::Load(values0 + 2 * values);
-            F light = axis != nullptr ? LightOnAxes<L>(setup, *axis, alphaNum, betaNum, reciprocal[k])
-                                      : LightAt<L>(setup, alphaNum, betaNum, reciprocal[k]);
-            word = LitWord<L>(fetched[k], light);
-        }
-        // The scratch is padded past each row's end, so whole vectors are rewritten, unchosen
-        // lanes with their own old values.
-        L::StoreWords(colour + at, L::Select(chosen[k], word, L::LoadWords(colour + at)));
-        L::Store(depth + at, L::AsFloat(L::Select(chosen[k], L::AsInt(L::Load(values0)), L::AsInt(L::Load(depth + at)))));
+    switch (light.form) {
+    case unlitFace: LightTile<L, unlitFace>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case fullLight: LightTile<L, fullLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case thirdLastLight: LightTile<L, thirdLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case alphaLastLight: LightTile<L, alphaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case betaLastLight: LightTile<L, betaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
     }
 }
 
@@ -241,51 +309,56 @@ OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5
     }
 }
 
-// True when no column of the rows' pieces of a tile can pass the strict depth test: every
-// running invDepth of a row's piece, from start on by count - 1 adds of step, is at most the
-// least depth stored under the tile. The running values are serial sums, each add rounded by
-// at most half an ulp of its result, so after k < 64 adds a value is within 64 * 2^-24 *
-// (|start| + 64 |step|) of start + k * step; the bound takes twice that (the double
-// arithmetic's own rounding is far below it). Not a number in start or step never counts as
-// hidden. Every stored depth of the tile's columns is compared, other rows' pieces and the
-// columns outside a row's own piece included: those are numbers too, and more of them only
-// makes the test stricter. A float is at least the bound exactly when it is at least the
-// bound rounded up to a float. start holds each row's running invDepth at its piece's first
-// column.
+// For each lane's row, a float at least every running invDepth of its piece of the tile of
+// columns x0 .. x0 + length - 1, from start (the value at the piece's first column) on by
+// fewer than 64 adds of step; minus infinity for a row with no piece there. Each add is
+// rounded by at most half an ulp of its result, so after k < 64 adds a value is within
+// 2^-18 * (|start| + 64 |step|) of start + k * step, the larger end of which is the highest
+// exact value. The bound takes four times that, which also covers the few roundings of its
+// own float arithmetic (each within 2^-24 of its result), and 2^-120 more, where the values
+// are too small for a relative margin; an add whose result lies below that is exact. A bound
+// that is not a number (start or step not a number or infinite) becomes plus infinity: a
+// value that is not a number never passes the depth test either.
 template <class R>
-OMBREL_LANES_TARGET bool TileHidden(const float* start, float step, const GroupSpans& group, int firstRow,
-                                    std::int32_t x0, std::int32_t length, const float* depth)
+OMBREL_LANES_TARGET typename R::F PieceBound(typename R::F start, typename R::F step, typename R::F rowFirst,
+                                             typename R::F rowEnd, std::int32_t x0, std::int32_t length)
 {
-    float limits[R::width];
-    bool any = false;
-    for (int i = 0; i < R::width; i++) {
-        const int r = firstRow + i;
-        const std::int32_t rowEnd = group.first[r] + group.count[r];
-        const std::int32_t from = group.first[r] > x0 ? group.first[r] : x0;
-        const std::int32_t to = rowEnd < x0 + length ? rowEnd : x0 + length;
-        limits[i] = -std::numeric_limits<float>::infinity();
-        if (group.count[r] <= 0 || to <= from)
-            continue;
-        double first = start[i];
-        double last = first + static_cast<double>(to - from - 1) * step;
-        double highest = first > last ? first : last;
-        double margin = ((first < 0 ? -first : first) + 64.0 * (step < 0 ? -step : step)) * 0x1p-17;
-        double bound = highest + margin;
-        // Most pieces that show fail at their first column already, before any vector is read.
-        if (!(bound <= depth[GroupIndex(from, r)]))
-            return false;
-        float rounded = static_cast<float>(bound);
-        if (static_cast<double>(rounded) < bound)
-            rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
-        limits[i] = rounded;
-        any = true;
+    using F = typename R::F;
+    const F from = R::Max(rowFirst, R::Splat(static_cast<float>(x0)));
+    const F to = R::Min(rowEnd, R::Splat(static_cast<float>(x0 + length)));
+    const F last = R::Add(start, R::Mul(R::Sub(R::Sub(to, from), R::Splat(1.0f)), step));
+    const typename R::I magnitude = R::SplatInt(0x7FFFFFFF);
+    const F size = R::Add(R::AsFloat(R::And(R::AsInt(start), magnitude)),
+                          R::Mul(R::AsFloat(R::And(R::AsInt(step), magnitude)), R::Splat(64.0f)));
+    const F margin = R::Add(R::Mul(size, R::Splat(0x1p-16f)), R::Splat(0x1p-120f));
+    // Max gives last where either is not a number, and Min gives infinity there.
+    const F bound = R::Min(R::Add(R::Max(start, last), margin), R::Splat(std::numeric_limits<float>::infinity()));
+    return R::AsFloat(R::Select(R::Greater(to, from), R::AsInt(bound),
+                                R::AsInt(R::Splat(-std::numeric_limits<float>::infinity()))));
+}
+
+// True when no column of the rows' pieces of a tile can pass the strict depth test: each
+// lane's bound is at most every depth stored under the tile in its row. Every stored depth of
+// the tile's columns is compared, the columns outside a row's own piece included: those are
+// numbers too, and more of them only makes the test stricter.
+template <class R>
+OMBREL_LANES_TARGET bool TileHidden(typename R::F bound, int firstRow, std::int32_t x0, std::int32_t length,
+                                    const float* depth)
+{
+    const float* column = depth + GroupIndex(x0, firstRow);
+    // Most pieces that show fail at the first column already.
+    typename R::M below = R::Greater(bound, R::Load(column));
+    if (R::Bits(below) != 0)
+        return false;
+    std::int32_t c = 1;
+    for (; c + 4 <= length; c += 4) {
+        const float* at = column + GroupIndex(c, 0);
+        below = R::Or(below, R::Or(R::Or(R::Greater(bound, R::Load(at)), R::Greater(bound, R::Load(at + rowGroupSize))),
+                                   R::Or(R::Greater(bound, R::Load(at + 2 * rowGroupSize)),
+                                         R::Greater(bound, R::Load(at + 3 * rowGroupSize)))));
     }
-    if (!any)
-        return true;
-    const typename R::F limit = R::Load(limits);
-    typename R::M below = R::Greater(limit, R::Load(depth + GroupIndex(x0, firstRow)));
-    for (std::int32_t c = 1; c < length; c++)
-        below = R::Or(below, R::Greater(limit, R::Load(depth + GroupIndex(x0 + c, firstRow))));
+    for (; c < length; c++)
+        below = R::Or(below, R::Greater(bound, R::Load(column + GroupIndex(c, 0))));
     return R::Bits(below) == 0;
 }
 
@@ -295,14 +368,14 @@ OMBREL_LANES_TARGET bool TileHidden(const float* start, float step, const GroupS
 // adds, so the next tile starts from the same bits; and where that tile was the last one, the
 // rows are left.
 template <class L>
-OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group,
+OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L>& light, const GroupSpans& group,
                                        int firstRow, RowScratch* scratch)
 {
     static_assert(tileColumns <= 64, "the hidden-piece bound counts at most 64 adds");
     using R = typename L::RowLanes;
     using F = typename R::F;
     std::int32_t begin = 0, end = 0, allStarted = 0;
-    float firsts[R::width];
+    float firsts[R::width], ends[R::width];
     float lanes[5][R::width];
     for (int i = 0; i < R::width; i++) {
         const int r = firstRow + i;
@@ -313,9 +386,11 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* 
         lanes[3][i] = s.uNum;
         lanes[4][i] = s.vNum;
         firsts[i] = static_cast<float>(group.first[r]);
+        ends[i] = 0;
         if (group.count[r] <= 0)
             continue;
         const std::int32_t rowEnd = group.first[r] + group.count[r];
+        ends[i] = static_cast<float>(rowEnd);
         begin = end == 0 || group.first[r] < begin ? group.first[r] : begin;
         end = rowEnd > end ? rowEnd : end;
         allStarted = group.first[r] > allStarted ? group.first[r] : allStarted;
@@ -328,19 +403,19 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const AxisLight* 
     const F step[5] = {R::Splat(setup.invDepthStep), R::Splat(setup.alphaStep), R::Splat(setup.betaStep),
                        R::Splat(setup.uStep), R::Splat(setup.vStep)};
     const F rowFirst = R::Load(firsts);
+    const F rowEnd = R::Load(ends);
     const LaneColumns<L> columns = LaneColumnsOf<L>(group, firstRow);
     for (std::int32_t x0 = begin; x0 < end; x0 += tileColumns) {
         std::int32_t length = end - x0 < tileColumns ? end - x0 : tileColumns;
-        float invDepth[R::width];
-        R::Store(invDepth, v[0]);
-        if (TileHidden<R>(invDepth, setup.invDepthStep, group, firstRow, x0, length, scratch->groupDepth)) {
+        const F bound = PieceBound<R>(v[0], step[0], rowFirst, rowEnd, x0, length);
+        if (TileHidden<R>(bound, firstRow, x0, length, scratch->groupDepth)) {
             if (x0 + tileColumns >= end)
                 return;
             StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
             continue;
         }
         StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
-        ShadeTile<L>(setup, axis, columns, firstRow, x0, length, scratch);
+        ShadeTile<L>(light, columns, firstRow, x0, length, scratch);
     }
 }
 
@@ -352,8 +427,9 @@ OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const AxisLight* axis
     static_assert(rowGroupSize % rows == 0 && (L::width == rows || rows == rowGroupSize),
                   "a vector's columns lie side by side in the interleaved scratch");
     static_assert(L::width / rows <= rowScratchPadding, "a vector read past a row's end stays in its padding");
+    const FaceLight<L> light = FaceLightOf<L>(setup, axis);
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += rows)
-        DrawGroupRows<L>(setup, axis, group, firstRow, scratch);
+        DrawGroupRows<L>(setup, light, group, firstRow, scratch);
 }
 
 // The group's interleaved colour and depth turned into its rows, columns 0 .. width - 1 and

@@ -15,7 +15,7 @@ cmake --build --preset web >/dev/null
 
 # This emscripten's loader fetches its .wasm by URL when node has fetch; without it, it
 # reads the file.
-echo "== web: the fast path's identity in WebAssembly (threads), the page's key table"
+echo "== web: the fast path's identity and the threads' calls in WebAssembly (threads), the page's key table"
 (cd build/web && node --no-experimental-fetch ombrel-wasm-tests.js)
 echo "== web: the goldens in the build without SIMD (the reference loops)"
 (cd build/web && node --no-experimental-fetch ombrel-wasm-nosimd-tests.js --gtest_brief=1)

@@ -66,6 +66,16 @@ struct Drawn {
     FrameState after;
 };
 
+// Words no frame writes, in every pixel before a faster way draws, so a row that no thread
+// drew shows as a difference instead of keeping the last way's bits.
+void Scribble()
+{
+    for (std::int32_t i = 0; i < pixelCount; i++) {
+        frameBuffers.colourBuffer[i] = 0xDEADBEEF;
+        frameBuffers.depthBuffer[i] = -1.0f;
+    }
+}
+
 Drawn DrawOnce()
 {
     RenderFrame();
@@ -131,6 +141,7 @@ void ExpectSameFrame(const std::string& where)
         RestoreState(before);
         renderThreadCount = way.threads;
         renderVectorLanes = way.lanes;
+        Scribble();
         Drawn got = DrawOnce();
         bool same = SameBits(want.colour.data(), got.colour.data(), want.colour.size() * 4)
                  && SameBits(want.depth.data(), got.depth.data(), want.depth.size() * 4)

@@ -1,6 +1,7 @@
-// core/threads/kernel32.cpp: PlatformCoreCount and PlatformRunParallel on KERNEL32's own
-// threads and events, since the Windows compilers' thread model has no std::thread. Linked
-// into every Windows program, the headless one included; RenderFrame calls them.
+// core/threads/kernel32.cpp: PlatformCoreCount, PlatformRunParallel and PlatformRunShared on
+// KERNEL32's own threads and events, since the Windows compilers' thread model has no
+// std::thread. Linked into every Windows program, the headless one included; RenderFrame
+// calls them.
 #include <windows.h>
 
 #include <cstdlib>
@@ -14,10 +15,21 @@ namespace {
 // tenth of a frame on every core, and frames come back to back.
 constexpr LONGLONG spinMicroseconds = 200;
 
-// A call is published as one word, a generation in the upper 24 bits and the count of jobs
-// in the low 8, so a worker reads which call it is and whether it takes part at once.
+// A call is published as one word, a generation in the upper 24 bits, whether it is shared
+// and the count of jobs in the low 7, so a worker reads which call it is, how, and whether it
+// takes part at once.
 constexpr LONG countBits = 8;
-constexpr LONG countMask = (1 << countBits) - 1;
+constexpr LONG sharedCall = 1 << 7;
+constexpr LONG countMask = sharedCall - 1;
+
+// A shared call's workers join through the gate: the call's generation in the upper half, an
+// open bit, the caller's sleeping bit and the count of workers inside. A worker joins only
+// while the gate is open on the generation it saw, the caller shuts it once job 0 is done, and
+// a worker that comes too late leaves the job, its context and everything of the call alone.
+constexpr LONG64 gateOpen = LONG64{1} << 31;
+constexpr LONG64 gateCallerSleeping = LONG64{1} << 30;
+constexpr LONG64 insideMask = gateCallerSleeping - 1;
+volatile LONG64 gate = 0;
 
 // Worker i runs job i + 1. A worker that sees a call while spinning takes it, and one that
 // went to sleep is woken by its start event. Each worker lives in a block of its own, made on
@@ -72,6 +84,18 @@ void SpinThenSleep(volatile LONG* sleeping, HANDLE event, Done done)
     }
 }
 
+// True once the worker is inside the gate of the shared call of that generation.
+bool JoinShared(LONG generation)
+{
+    for (;;) {
+        LONG64 seen = InterlockedCompareExchange64(&gate, 0, 0);
+        if (seen >> 32 != generation || (seen & gateOpen) == 0)
+            return false;
+        if (InterlockedCompareExchange64(&gate, seen + 1, seen) == seen)
+            return true;
+    }
+}
+
 DWORD WINAPI WorkerLoop(LPVOID parameter)
 {
     Worker* worker = static_cast<Worker*>(parameter);
@@ -83,6 +107,15 @@ DWORD WINAPI WorkerLoop(LPVOID parameter)
         worker->seen = InterlockedCompareExchange(&call, 0, 0);
         if (worker->index >= (worker->seen & countMask))
             continue;
+        if ((worker->seen & sharedCall) != 0) {
+            if (!JoinShared(static_cast<LONG>(static_cast<ULONG>(worker->seen) >> countBits)))
+                continue;
+            currentJob(worker->index, currentContext);
+            // The last one out of a shut gate wakes the caller if it sleeps.
+            if ((InterlockedExchangeAdd64(&gate, -1) & (insideMask | gateCallerSleeping)) == (gateCallerSleeping | 1))
+                SetEvent(finished);
+            continue;
+        }
         currentJob(worker->index, currentContext);
         // The job's writes are out before the count drops. The caller's sleeping flag shares
         // the word, so the last job sees at once whether the caller waits on its event.
@@ -156,6 +189,31 @@ int PlatformCoreCount()
     return info.dwNumberOfProcessors == 0 ? 1 : static_cast<int>(info.dwNumberOfProcessors);
 }
 
+namespace {
+
+// Publishes a call of count jobs on the workers, making those still missing, and wakes the
+// sleeping ones; returns how many workers take part.
+int StartCall(int count, void (*job)(int, void*), void* context, bool shared)
+{
+    int wanted = count - 1 < countMask - 1 ? count - 1 : countMask - 1;
+    GrowWorkers(wanted);
+    const int onWorkers = workerCount < wanted ? workerCount : wanted;
+    currentJob = job;
+    currentContext = context;
+    InterlockedExchange(&running, onWorkers);
+    const ULONG generation = (static_cast<ULONG>(call) >> countBits) + 1;
+    InterlockedExchange64(&gate, static_cast<LONG64>(generation & 0xFFFFFF) << 32 | gateOpen);
+    // A worker that sees the call word sees the job, context and gate written before it.
+    InterlockedExchange(&call, static_cast<LONG>(generation << countBits) | (shared ? sharedCall : 0) | (onWorkers + 1));
+    for (int i = 0; i < workerCount; i++) {
+        if (InterlockedExchange(&workers[i]->sleeping, 0) == 1)
+            SetEvent(workers[i]->start);
+    }
+    return onWorkers;
+}
+
+}  // namespace
+
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context)
 {
     if (count <= 1) {
@@ -163,19 +221,8 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
             job(0, context);
         return;
     }
-    int wanted = count - 1 < countMask - 1 ? count - 1 : countMask - 1;
-    GrowWorkers(wanted);
-    const int onWorkers = workerCount < wanted ? workerCount : wanted;
-    currentJob = job;
-    currentContext = context;
-    InterlockedExchange(&running, onWorkers);
-    // Every worker sees every call, so none is ever more than one call behind.
-    InterlockedExchange(&call, static_cast<LONG>((static_cast<ULONG>(call) + (1u << countBits)) & ~static_cast<ULONG>(countMask))
-                                   | (onWorkers + 1));
-    for (int i = 0; i < workerCount; i++) {
-        if (InterlockedExchange(&workers[i]->sleeping, 0) == 1)
-            SetEvent(workers[i]->start);
-    }
+    // Every worker sees every such call, so none is ever more than one call behind.
+    const int onWorkers = StartCall(count, job, context, false);
     // The jobs of workers that could not be made run here, one after another: a job never
     // waits for another, so the results are the same.
     for (int index = 0; index < count; index++) {
@@ -183,5 +230,22 @@ void PlatformRunParallel(int count, void (*job)(int index, void* context), void*
             job(index, context);
     }
     if (onWorkers > 0 && !SpinFor([] { return running == 0; }) && InterlockedOr(&running, callerSleeping) != 0)
+        WaitForSingleObject(finished, INFINITE);
+}
+
+void PlatformRunShared(int count, void (*job)(int index, void* context), void* context)
+{
+    if (count <= 1) {
+        if (count == 1)
+            job(0, context);
+        return;
+    }
+    StartCall(count, job, context, true);
+    job(0, context);
+    // Shut, only those inside are waited for; the jobs of workers that could not be made, or
+    // that come later, are not needed.
+    if ((InterlockedAnd64(&gate, ~gateOpen) & insideMask) != 0
+        && !SpinFor([] { return (InterlockedCompareExchange64(&gate, 0, 0) & insideMask) == 0; })
+        && (InterlockedOr64(&gate, gateCallerSleeping) & insideMask) != 0)
         WaitForSingleObject(finished, INFINITE);
 }
