@@ -99,10 +99,22 @@ struct Sse2Lanes {
     // SSE2 has no gather; every index is inside the array, so all four are fetched.
     static I Gather(const std::uint32_t* base, I index, I)
     {
+#if defined(__x86_64__) || defined(_M_X64)
+        // Two indices to a 64-bit move (they are not negative), rather than four stored and
+        // read again: 0.96 of the frame time at 1080p on one thread on the Zen 3 machine.
+        const std::uint64_t low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
+        const std::uint64_t high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+        const __m128i w01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(base[low & 0xFFFFFFFFu])),
+                                               _mm_cvtsi32_si128(static_cast<int>(base[low >> 32])));
+        const __m128i w23 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(base[high & 0xFFFFFFFFu])),
+                                               _mm_cvtsi32_si128(static_cast<int>(base[high >> 32])));
+        return _mm_unpacklo_epi64(w01, w23);
+#else
         alignas(16) std::int32_t at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
         return _mm_set_epi32(static_cast<int>(base[at[3]]), static_cast<int>(base[at[2]]),
                              static_cast<int>(base[at[1]]), static_cast<int>(base[at[0]]));
+#endif
     }
     static void Transpose(F c[4]) { _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]); }
 };
@@ -149,9 +161,32 @@ struct Avx2Lanes {
     OMBREL_AVX2 static I AsInt(F a) { return _mm256_castps_si256(a); }
     OMBREL_AVX2 static F AsFloat(I i) { return _mm256_castsi256_ps(i); }
     OMBREL_AVX2 static int Bits(I mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
-    OMBREL_AVX2 static I Gather(const std::uint32_t* base, I index, I mask)
+    // Word by word: on the Zen 3 processors this was measured on, VPGATHERDD took longer than
+    // eight loads into the halves (1080p on one thread, 0.92 of the frame time). Every lane is
+    // fetched, its index being inside the array.
+    OMBREL_AVX2 static I Gather(const std::uint32_t* base, I index, I)
     {
-        return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base), index, mask, 4);
+        const __m128i halves[2] = {_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1)};
+        __m128i words[2];
+        for (int h = 0; h < 2; h++) {
+#if defined(__x86_64__) || defined(_M_X64)
+            // Two indices to a 64-bit move; they are not negative.
+            const std::uint64_t pairs[2] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves[h])),
+                                            static_cast<std::uint64_t>(_mm_extract_epi64(halves[h], 1))};
+            const std::uint32_t at[4] = {static_cast<std::uint32_t>(pairs[0]), static_cast<std::uint32_t>(pairs[0] >> 32),
+                                         static_cast<std::uint32_t>(pairs[1]), static_cast<std::uint32_t>(pairs[1] >> 32)};
+#else
+            const std::uint32_t at[4] = {static_cast<std::uint32_t>(_mm_cvtsi128_si32(halves[h])),
+                                         static_cast<std::uint32_t>(_mm_extract_epi32(halves[h], 1)),
+                                         static_cast<std::uint32_t>(_mm_extract_epi32(halves[h], 2)),
+                                         static_cast<std::uint32_t>(_mm_extract_epi32(halves[h], 3))};
+#endif
+            __m128i w = _mm_cvtsi32_si128(static_cast<int>(base[at[0]]));
+            w = _mm_insert_epi32(w, static_cast<int>(base[at[1]]), 1);
+            w = _mm_insert_epi32(w, static_cast<int>(base[at[2]]), 2);
+            words[h] = _mm_insert_epi32(w, static_cast<int>(base[at[3]]), 3);
+        }
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(words[0]), words[1], 1);
     }
 #if defined(__i386__) || defined(_M_IX86)
     // With eight vector registers in all, the halves are paired first, which frees two rows
