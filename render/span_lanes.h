@@ -216,6 +216,39 @@ OMBREL_LANES_TARGET void LightTile(const FaceLight<L>& light, const TileFetch<L>
     }
 }
 
+// The texels of the nearer lanes of the k-th vector of a tile, whose running values are
+// given, and its reciprocal depth (one being a vector of ones), kept for the second pass.
+template <class L>
+OMBREL_LANES_TARGET __attribute__((always_inline)) inline void FetchTexels(
+    typename L::F invDepth, typename L::F uNum, typename L::F vNum, typename L::M nearer, typename L::F one,
+    const std::uint32_t* texels, TileFetch<L>& fetch, int k)
+{
+    const float top = static_cast<float>(ringTextureSize - 1);
+    typename L::F r = L::Div(one, invDepth);
+    typename L::I column = ClampTruncate<L>(L::Mul(uNum, r), top);
+    typename L::I row = ClampTruncate<L>(L::Mul(vNum, r), top);
+    typename L::I texel = L::Gather(texels, TiledIndex<L>(row, column), nearer);
+    typename L::M opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
+    fetch.reciprocal[k] = r;
+    fetch.fetched[k] = texel;
+    fetch.chosen[k] = opaque;
+    fetch.chosenBits[k] = L::Bits(opaque);
+}
+
+// LightTile in the face's form of its light.
+template <class L>
+OMBREL_LANES_TARGET void LightTileOf(const FaceLight<L>& light, const TileFetch<L>& fetch, int firstRow,
+                                     std::int32_t x0, std::int32_t vectors, RowScratch* scratch)
+{
+    switch (light.form) {
+    case unlitFace: LightTile<L, unlitFace>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case fullLight: LightTile<L, fullLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case thirdLastLight: LightTile<L, thirdLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case alphaLastLight: LightTile<L, alphaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case betaLastLight: LightTile<L, betaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    }
+}
+
 // Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, their running
 // values in the tile. Two passes over its vectors: the depth test and the texel fetch first,
 // then the light for the vectors that kept an opaque texel. Each pass is a short chain per
@@ -226,7 +259,6 @@ OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<
                                    std::int32_t x0, std::int32_t length, RowScratch* scratch)
 {
     using F = typename L::F;
-    using I = typename L::I;
     using M = typename L::M;
     constexpr int columns = L::width / L::RowLanes::width;
     constexpr int values = tileColumns * rowGroupSize;
@@ -235,7 +267,6 @@ OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<
     const std::uint32_t* texels = scratch->texels;
     float* depth = scratch->groupDepth;
     const F one = L::Splat(1.0f);
-    const float top = static_cast<float>(ringTextureSize - 1);
     const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
     const std::int32_t vectors = (length + columns - 1) / columns;
     // The vectors whose every lane lies inside its span and the tile need no lane test.
@@ -252,25 +283,11 @@ OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<
             nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
         }
         fetch.chosenBits[k] = 0;
-        if (L::Bits(nearer) == 0)
-            continue;
-        F r = L::Div(one, invDepth);
-        I column = ClampTruncate<L>(L::Mul(L::Load(values0 + 3 * values), r), top);
-        I row = ClampTruncate<L>(L::Mul(L::Load(values0 + 4 * values), r), top);
-        I texel = L::Gather(texels, TiledIndex<L>(row, column), nearer);
-        M opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
-        fetch.reciprocal[k] = r;
-        fetch.fetched[k] = texel;
-        fetch.chosen[k] = opaque;
-        fetch.chosenBits[k] = L::Bits(opaque);
+        if (L::Bits(nearer) != 0)
+            FetchTexels<L>(invDepth, L::Load(values0 + 3 * values), L::Load(values0 + 4 * values), nearer, one, texels,
+                           fetch, k);
     }
-    switch (light.form) {
-    case unlitFace: LightTile<L, unlitFace>(light, fetch, firstRow, x0, vectors, scratch); break;
-    case fullLight: LightTile<L, fullLight>(light, fetch, firstRow, x0, vectors, scratch); break;
-    case thirdLastLight: LightTile<L, thirdLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
-    case alphaLastLight: LightTile<L, alphaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
-    case betaLastLight: LightTile<L, betaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
-    }
+    LightTileOf<L>(light, fetch, firstRow, x0, vectors, scratch);
 }
 
 // The running values v of R::width rows, one per lane, moved on past column x: every lane
@@ -307,6 +324,63 @@ OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5
         for (int value = 0; value < 5; value++)
             v[value] = R::Add(v[value], step[value]);
     }
+}
+
+// StepTile and ShadeTile at once, for a lane type whose vectors hold one column each (L is its
+// own RowLanes, as with four and eight lanes): the first pass steps the running values itself,
+// column after column, so that their adds run beside the fetches rather than in a loop of
+// their own before them, and only the values the second pass reads go to the tile, for the
+// columns it shades. Sixteen lanes, two columns a vector, step the rows into the tile first.
+// running, step, allStarted and rowFirst are StepTile's v, step, allStarted and rowFirst.
+template <class L>
+OMBREL_LANES_TARGET void StepShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
+                                       std::int32_t x0, std::int32_t length, typename L::F running[5],
+                                       const typename L::F step[5], std::int32_t allStarted, typename L::F rowFirst,
+                                       RowScratch* scratch)
+{
+    static_assert(L::width == L::RowLanes::width, "one column a vector");
+    using F = typename L::F;
+    using M = typename L::M;
+    constexpr int values = tileColumns * rowGroupSize;
+    TileFetch<L> fetch;
+    float* tile = scratch->tile;
+    const std::uint32_t* texels = scratch->texels;
+    float* depth = scratch->groupDepth;
+    const F one = L::Splat(1.0f);
+    const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
+    const std::int32_t tileEnd = x0 + length < lanes.allTo ? x0 + length : lanes.allTo;
+    const std::int32_t waiting = allStarted - x0 < length ? allStarted - x0 : length;
+    // Stepped in a copy of their own, which the compiler can keep in registers: the tile's
+    // stores might alias the caller's array, for all it knows.
+    F v[5];
+    for (int value = 0; value < 5; value++)
+        v[value] = running[value];
+    for (std::int32_t c = 0; c < length; c++) {
+        float* values0 = tile + GroupIndex(c, firstRow);
+        const std::size_t at = GroupIndex(x0 + c, firstRow);
+        const F invDepth = v[0];
+        M nearer = L::Greater(invDepth, L::Load(depth + at));
+        if (x0 + c < lanes.allFrom || x0 + c + 1 > tileEnd) {
+            const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
+            nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
+        }
+        fetch.chosenBits[c] = 0;
+        if (L::Bits(nearer) != 0) {
+            FetchTexels<L>(invDepth, v[3], v[4], nearer, one, texels, fetch, c);
+            L::Store(values0, invDepth);
+            L::Store(values0 + values, v[1]);
+            L::Store(values0 + 2 * values, v[2]);
+        }
+        if (c < waiting) {
+            StepWaiting<L>(v, step, x0 + c, rowFirst);
+        } else {
+            for (int value = 0; value < 5; value++)
+                v[value] = L::Add(v[value], step[value]);
+        }
+    }
+    for (int value = 0; value < 5; value++)
+        running[value] = v[value];
+    LightTileOf<L>(light, fetch, firstRow, x0, length, scratch);
 }
 
 // For each lane's row, a float at least every running invDepth of its piece of the tile of
@@ -414,8 +488,12 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
             StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
             continue;
         }
-        StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
-        ShadeTile<L>(light, columns, firstRow, x0, length, scratch);
+        if constexpr (L::width == R::width) {
+            StepShadeTile<L>(light, columns, firstRow, x0, length, v, step, allStarted, rowFirst, scratch);
+        } else {
+            StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
+            ShadeTile<L>(light, columns, firstRow, x0, length, scratch);
+        }
     }
 }
 
