@@ -4,14 +4,13 @@
 // the reference loops' build where SIMD is missing; it fetches the font files, bounded by
 // what text1.txt says the strip takes, and shows a start screen saying what it found. Start
 // sizes the canvas to the screen (or to ?size=WxH) after checking that the browser's canvas
-// holds that size, picks how frames reach the canvas (WebGL or the 2D canvas), and runs a
-// new instance of the program, which decides everything else;
+// holds that size, and runs a new instance of the program, which decides everything else;
 // this only carries pixels and messages, and says in one line what stops or pauses it.
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
   const Element = (id) => document.getElementById(id);
-  let canvas = Element('screen');
+  const canvas = Element('screen');
   const line = Element('line');
   const startScreen = Element('start');
   const status = Element('status');
@@ -34,7 +33,7 @@
   };
 
   window.ombrelFrames = 0;
-  window.ombrelStats = { build: null, present: null, state: 'waiting', threads: 0, lanes: 0, frameMs: [], convertMs: [], showMs: [] };
+  window.ombrelStats = { build: null, state: 'waiting', threads: 0, lanes: 0, frameMs: [], convertMs: [], showMs: [] };
   const stats = window.ombrelStats;
 
   const notes = [];  // what the start screen says about this browser and this server
@@ -214,110 +213,25 @@
     const frame = recent.length ? recent[recent.length >> 1].toFixed(2) + ' ms' : '-';
     const lanes = stats.lanes ? `${stats.lanes} SIMD lanes` : 'reference loops';
     Element('status-text').textContent = `${builds[stats.build].name} · ${stats.threads} `
-      + `thread${stats.threads === 1 ? '' : 's'} · ${lanes} · ${stats.present} present · frame ${frame}`;
+      + `thread${stats.threads === 1 ? '' : 's'} · ${lanes} · frame ${frame}`;
   }
 
-  // The present. With WebGL 2 the colour words go to the canvas as they are: one texture
-  // upload straight from the program's memory (shared or not), drawn one texel to one pixel,
-  // the shader taking B, G, R from the words' bytes, so no byte is turned or copied by the
-  // page's thread first. The drawing waits for the upload and the draw to be done, so a frame
-  // is timed until its pixels are in the canvas. Where WebGL 2 is missing, is drawn by the
-  // processor or cannot hold the size, the 2D canvas takes R, G, B, 255 bytes the program
-  // turns the words into. ?present=webgl or ?present=2d picks one, for measuring.
-  const vertexShader = `#version 300 es
-    in vec2 corner;
-    void main() { gl_Position = vec4(corner, 0.0, 1.0); }`;
-  const fragmentShader = `#version 300 es
-    precision highp float;
-    uniform highp sampler2D words;
-    uniform int bottom;
-    out vec4 colour;
-    void main() {
-      vec4 word = texelFetch(words, ivec2(int(gl_FragCoord.x), bottom - int(gl_FragCoord.y)), 0);
-      colour = vec4(word.b, word.g, word.r, 1.0);
-    }`;
-
-  // The canvas's WebGL 2 once it has one (a canvas keeps the first kind of context it gives,
-  // and changing it would make a new canvas and lose the pointer lock just asked for on this
-  // one), with what the present draws with, made again when a lost context comes back.
-  let webgl = null;
-  let canvasIs2D = false;
-
-  function MakeWebGL() {
-    const { gl, width, height } = webgl;
-    if (!webgl.program) {
-      const program = gl.createProgram();
-      for (const [type, source] of [[gl.VERTEX_SHADER, vertexShader], [gl.FRAGMENT_SHADER, fragmentShader]]) {
-        const shader = gl.createShader(type);
-        gl.shaderSource(shader, source);
-        gl.compileShader(shader);
-        gl.attachShader(program, shader);
-      }
-      gl.bindAttribLocation(program, 0, 'corner');
-      gl.linkProgram(program);
-      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
-      gl.useProgram(program);
-      // One triangle over the whole screen.
-      gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
-      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
-      gl.enableVertexAttribArray(0);
-      gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
-      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
-      webgl.program = program;
-    }
-    if (webgl.texture) gl.deleteTexture(webgl.texture);
-    webgl.texture = gl.createTexture();
-    gl.bindTexture(gl.TEXTURE_2D, webgl.texture);
-    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
-    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
-    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
-    gl.uniform1i(gl.getUniformLocation(webgl.program, 'bottom'), height - 1);
-    gl.viewport(0, 0, width, height);
-    return gl.getError() === gl.NO_ERROR;
-  }
-
-  function WebGLPresenter(width, height) {
-    if (!webgl) {
-      const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false,
-        premultipliedAlpha: false, preserveDrawingBuffer: true });
-      if (!gl) return null;
-      webgl = { gl, limit: Math.min(gl.getParameter(gl.MAX_TEXTURE_SIZE), ...gl.getParameter(gl.MAX_VIEWPORT_DIMS)) };
-      canvas.addEventListener('webglcontextlost', (event) => {
-        event.preventDefault();
-        webgl.program = null;
-        webgl.texture = null;
-      });
-      canvas.addEventListener('webglcontextrestored', MakeWebGL);
-    }
-    const gl = webgl.gl;
-    if (width > webgl.limit || height > webgl.limit) return null;
-    canvas.width = width;
-    canvas.height = height;
-    if (gl.drawingBufferWidth !== width || gl.drawingBufferHeight !== height) return null;
-    webgl.width = width;
-    webgl.height = height;
-    if (!MakeWebGL()) return null;
-    return {
-      name: 'WebGL',
-      takesWords: true,
-      Show(heap, pointer) {
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, heap, pointer);
-        gl.drawArrays(gl.TRIANGLES, 0, 3);
-        gl.finish();
-      },
-    };
-  }
-
-  // The pixels are already R, G, B, 255, so no per-pixel work is done here. ImageData wraps
-  // the program's memory where it can; shared memory it cannot, and the threaded build's
-  // frame is copied out in one piece.
-  function CanvasPresenter(target, width, height) {
-    const context = target.getContext('2d', { alpha: false });
+  function Settings(size, fonts) {
+    const threadCount = params.get('threads');
     let image = null;
+    const context = canvas.getContext('2d', { alpha: false });
     return {
-      name: '2D canvas',
-      takesWords: false,
-      Show(heap, pointer) {
+      canvas,
+      arguments: threadCount === null ? [] : ['--threads', threadCount],
+      ombrelPointer: lastPointer,
+      preRun: [(module) => {
+        for (const font of fonts) module.FS.writeFile(font.name, font.bytes);
+      }],
+      // The pixels are already R, G, B, 255, so no per-pixel work is done here. ImageData
+      // wraps the program's memory where it can; shared memory it cannot, and the threaded
+      // build's frame is copied out in one piece.
+      ombrelShowFrame(heap, pointer, width, height, convertMs) {
+        const start = performance.now();
         const bytes = width * height * 4;
         if (typeof SharedArrayBuffer !== 'undefined' && heap.buffer instanceof SharedArrayBuffer) {
           if (image === null) image = context.createImageData(width, height);
@@ -326,65 +240,6 @@
         } else {
           context.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, pointer, bytes), width, height), 0, 0);
         }
-      },
-    };
-  }
-
-  // A renderer that draws with the processor. Its one full-screen draw a frame costs more
-  // processor time than the 2D canvas's whole present: with Debian's chromium 156 and its
-  // SwiftShader at 1920x1080 about 1.4 s of CPU time a second more while running, for 1.5 ms
-  // less a frame.
-  const softwareRenderer = /SwiftShader|llvmpipe|softpipe|Basic Render Driver/i;
-  let webglWanted = null;
-
-  // WebGL 2 on a canvas of its own, let go at once: whether the browser has it and it is drawn
-  // by a graphics processor, asked before the page's canvas is given a context of any kind.
-  function WebGLWanted() {
-    const present = params.get('present');
-    if (present === 'webgl' || present === '2d') return present === 'webgl';
-    const probe = document.createElement('canvas');
-    const gl = probe.getContext('webgl2');
-    if (!gl) return false;
-    const info = gl.getExtension('WEBGL_debug_renderer_info');
-    const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
-    const lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
-    return !softwareRenderer.test(renderer);
-  }
-
-  // WebGL where it is wanted and the canvas has it or has no context yet; a 2D canvas
-  // otherwise, on a new canvas where this one has WebGL (which cannot hold the size).
-  function MakePresenter(size) {
-    if (webglWanted === null) webglWanted = WebGLWanted();
-    if (webglWanted && !canvasIs2D) {
-      const presenter = WebGLPresenter(size.width, size.height);
-      if (presenter) return presenter;
-    }
-    if (webgl) {
-      const fresh = canvas.cloneNode(false);
-      canvas.replaceWith(fresh);
-      canvas = fresh;
-      webgl = null;
-    }
-    canvasIs2D = true;
-    canvas.width = size.width;
-    canvas.height = size.height;
-    return CanvasPresenter(canvas, size.width, size.height);
-  }
-
-  function Settings(fonts, presenter) {
-    const threadCount = params.get('threads');
-    return {
-      canvas,
-      arguments: threadCount === null ? [] : ['--threads', threadCount],
-      ombrelPointer: lastPointer,
-      ombrelPresentTakesWords: presenter.takesWords,
-      preRun: [(module) => {
-        for (const font of fonts) module.FS.writeFile(font.name, font.bytes);
-      }],
-      ombrelShowFrame(heap, pointer, width, height, convertMs) {
-        const start = performance.now();
-        presenter.Show(heap, pointer);
         Keep(stats.convertMs, convertMs);
         Keep(stats.showMs, performance.now() - start);
         window.ombrelFrames++;
@@ -428,11 +283,8 @@
       Stop(CannotHold(size));
       return;
     }
-    // A stopped program has let go of the page's events; its workers go with it.
-    if (program && program.PThread) program.PThread.terminateAllThreads();
-    program = null;
-    const presenter = MakePresenter(size);
-    stats.present = presenter.name;
+    canvas.width = size.width;
+    canvas.height = size.height;
     if (fixedSize) {
       // One canvas pixel per CSS pixel at the page's top-left.
       canvas.style.width = size.width + 'px';
@@ -447,8 +299,11 @@
     setTimeout(SayRunning, startNotesMs);
     status.hidden = !Element('show-status').checked;
     Element('pad').hidden = !(navigator.maxTouchPoints > 0);
+    // A stopped program has let go of the page's events; its workers go with it.
+    if (program && program.PThread) program.PThread.terminateAllThreads();
+    program = null;
     try {
-      program = await window.OmbrelProgram(Settings(fonts, presenter));
+      program = await window.OmbrelProgram(Settings(size, fonts));
     } catch (error) {
       Stop('Ombrel cannot start: the browser could not run it (' + error + ').');
     }

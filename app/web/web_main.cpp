@@ -56,7 +56,6 @@ double touchY;
 EM_JS(void, PageShowState, (int active, int ended), { Module.ombrelShowState(active != 0, ended != 0); });
 EM_JS(void, PageFrameDone, (double frameMs), { Module.ombrelFrameDone(frameMs); });
 EM_JS(void, PageFail, (const char* message), { Module.ombrelFail(UTF8ToString(message)); });
-EM_JS(int, PageTakesColourWords, (), { return Module.ombrelPresentTakesWords ? 1 : 0; });
 EM_JS(void, PageShowBuild, (int threads, int lanes), { Module.ombrelShowBuild(threads, lanes); });
 // Where the page last saw the pointer before the program started, so that the first move
 // after the start has travel; false when it saw none.
@@ -349,12 +348,9 @@ int main(int argc, char** argv)
     int width = 0;
     int height = 0;
     emscripten_get_canvas_element_size(canvasTarget, &width, &height);
-    const bool takesWords = PageTakesColourWords() != 0;
-    if (!takesWords) {
-        const std::size_t pageBytes = ArrayBytes(static_cast<std::int64_t>(width) * height, 4);
-        webShell.pagePixels = static_cast<std::uint8_t*>(TryAllocate(pageBytes == SIZE_MAX ? SIZE_MAX : pageBytes + 4));
-    }
-    const StartUpResult started = !takesWords && webShell.pagePixels == nullptr ? noFrameBuffers : StartUp(width, height, {});
+    const std::size_t pageBytes = ArrayBytes(static_cast<std::int64_t>(width) * height, 4);
+    webShell.pagePixels = static_cast<std::uint8_t*>(TryAllocate(pageBytes == SIZE_MAX ? SIZE_MAX : pageBytes + 4));
+    const StartUpResult started = webShell.pagePixels == nullptr ? noFrameBuffers : StartUp(width, height, {});
     if (started != startedUp) {
         char message[128];
         std::snprintf(message, sizeof message, "not enough memory %s of a %dx%d screen",

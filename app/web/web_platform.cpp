@@ -90,10 +90,6 @@ void PlatformOpenFrame() {}
 
 void PlatformPresent(const std::uint32_t* colourBuffer, int width, int height)
 {
-    if (webShell.pagePixels == nullptr) {
-        PageShowFrame(reinterpret_cast<const std::uint8_t*>(colourBuffer), width, height, 0);
-        return;
-    }
     const double start = emscripten_get_now();
     ConvertToPagePixels(colourBuffer, webShell.pagePixels, width * height);
     PageShowFrame(webShell.pagePixels, width, height, emscripten_get_now() - start);

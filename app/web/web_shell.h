@@ -27,9 +27,7 @@ struct WebShell {
     bool quitPosted;
     int cursorCount;  // as the Windows display count: the cursor shows while it is >= 0
     bool pageHasFocus;  // a blur, a hidden page and a lost pointer lock are one focus loss
-    // screenWidth * screenHeight bytes R, G, B, 255, as ImageData takes them; null where the
-    // page's present takes the colour words as they are.
-    std::uint8_t* pagePixels;
+    std::uint8_t* pagePixels;  // screenWidth * screenHeight bytes R, G, B, 255, as ImageData takes them
 };
 extern WebShell webShell;
 

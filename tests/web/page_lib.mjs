@@ -125,17 +125,11 @@ export async function Touch(page, type, points) {
 
 export function Line(page) { return page.$eval('#line', (line) => line.textContent); }
 
-// The canvas as R, G, B, A bytes, whichever context it has: drawn onto a 2D canvas of its
-// size, as anything that takes the page's picture reads it.
+// The canvas as R, G, B, A bytes.
 export async function ReadCanvas(page) {
   const text = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    const bytes = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(binary);

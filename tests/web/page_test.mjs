@@ -33,23 +33,16 @@ async function StatusLine(page) {
   return page.$eval('#status-text', (text) => text.textContent);
 }
 
-const threadsBuild = { name: 'threads', mode: 'isolated', status: '^threaded build · [0-9]+ threads? · 4 SIMD lanes · ' };
-const singleBuild = { name: 'single thread', mode: 'plain', status: '^single-thread build · 1 thread · 4 SIMD lanes · ' };
-// Either present as the page picks it, then each asked for.
-const presents = [
-  { query: '', status: '(WebGL|2D canvas)' },
-  { query: '&present=webgl', status: 'WebGL' },
-  { query: '&present=2d', status: '2D canvas' },
-];
+const threadsBuild = { name: 'threads', mode: 'isolated', status: /^threaded build · [0-9]+ threads? · 4 SIMD lanes · frame [0-9]+\.[0-9]{2} ms$/ };
+const singleBuild = { name: 'single thread', mode: 'plain', status: /^single-thread build · 1 thread · 4 SIMD lanes · frame [0-9]+\.[0-9]{2} ms$/ };
 for (const build of [threadsBuild, singleBuild]) {
   describe(`the ${build.name} build`, () => {
-    for (const [[width, height], present] of [[[640, 480], presents[0]], [[1280, 720], presents[0]],
-      [[640, 480], presents[1]], [[1280, 720], presents[2]]]) {
-      test(`first frame at ${width}x${height}${present.query} is the headless one outside the figure's corner; the status line says the build and the present`, async () => {
-        const page = await lib.OpenPage(browser, server, build.mode, width, height, present.query);
+    for (const [width, height] of [[640, 480], [1280, 720]]) {
+      test(`first frame at ${width}x${height} is the headless one outside the figure's corner; the status line says the build`, async () => {
+        const page = await lib.OpenPage(browser, server, build.mode, width, height);
         assert.equal(await page.evaluate(() => window.ombrelStats.build), build.mode === 'isolated' ? 'threads' : 'single');
         await SameAsHeadless(page, width, height, 'frame\n');
-        assert.match(await StatusLine(page), new RegExp(`${build.status}${present.status} present · frame [0-9]+\\.[0-9]{2} ms$`));
+        assert.match(await StatusLine(page), build.status);
         assert.deepEqual(page.ombrelErrors, []);
         await page.close();
       });
@@ -170,52 +163,6 @@ test('a refused full screen and pointer lock are said, and the first move after 
   await page.close();
 });
 
-// WebGL 2 is what a graphics processor draws with; where it is missing, drawn by the
-// processor (the renderer's name is made to say so) or cannot hold the screen's width, the 2D
-// canvas presents: the threaded build's frame copied out of shared memory, the single-thread
-// build's taken where it lies.
-function RefuseWebGL2() {
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (kind, options) {
-    return kind === 'webgl2' ? null : getContext.call(this, kind, options);
-  };
-}
-function NameRenderer(name) {
-  const getParameter = WebGL2RenderingContext.prototype.getParameter;
-  const unmaskedRenderer = 0x9246;
-  WebGL2RenderingContext.prototype.getParameter = function (what) {
-    return what === unmaskedRenderer || what === this.RENDERER ? name : getParameter.call(this, what);
-  };
-}
-const picked = [
-  { name: 'with a graphics processor\'s WebGL 2', mode: 'isolated', renderer: 'ANGLE (NVIDIA, GeForce)', present: 'WebGL' },
-  { name: 'with WebGL 2 drawn by the processor, threads', mode: 'isolated', renderer: 'llvmpipe (LLVM 15.0.6, 256 bits)', present: '2D canvas' },
-  { name: 'with WebGL 2 drawn by the processor, one thread', mode: 'plain', renderer: 'ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device))', present: '2D canvas' },
-  { name: 'without WebGL 2, asked for it', mode: 'isolated', refuse: true, query: '&present=webgl', present: '2D canvas' },
-  { name: 'wider than WebGL 2 draws, asked for it', mode: 'plain', wide: true, query: '&present=webgl', present: '2D canvas' },
-];
-for (const c of picked) {
-  test(`a page ${c.name} presents through ${c.present === 'WebGL' ? 'WebGL' : 'the 2D canvas'}, the headless frame`, async () => {
-    const page = await browser.newPage();
-    if (c.refuse) await page.evaluateOnNewDocument(RefuseWebGL2);
-    if (c.renderer) await page.evaluateOnNewDocument(NameRenderer, c.renderer);
-    let [width, height] = [640, 480];
-    if (c.wide) {
-      width = 1 + await page.evaluate(() => {
-        const gl = document.createElement('canvas').getContext('webgl2');
-        return Math.min(gl.getParameter(gl.MAX_TEXTURE_SIZE), ...gl.getParameter(gl.MAX_VIEWPORT_DIMS));
-      });
-      height = 16;
-    }
-    await page.setViewport({ width: 1024, height: 600 });
-    await page.goto(`http://127.0.0.1:${server.address().port}/${c.mode}/?size=${width}x${height}&start${c.query || ''}`);
-    await lib.WaitForFrames(page, 1);
-    assert.match(await StatusLine(page), new RegExp(` · ${c.present} present · frame `));
-    await SameAsHeadless(page, width, height, 'frame\n');
-    await page.close();
-  });
-}
-
 // A browser without SIMD refuses any module using the SIMD prefix byte, as the page's probe does.
 function RefuseSimd() {
   const validate = WebAssembly.validate;
@@ -230,7 +177,7 @@ test('a browser without SIMD runs the reference-loop build, says so, and draws t
   await lib.WaitForFrames(page, 1);
   assert.equal(await page.evaluate(() => window.ombrelStats.build), 'nosimd');
   assert.match(await lib.Line(page), /no SIMD instructions: Ombrel runs its reference loops instead/);
-  assert.match(await StatusLine(page), /^reference-loop build \(no SIMD\) · 1 thread · reference loops · (WebGL|2D canvas) present · frame /);
+  assert.match(await StatusLine(page), /^reference-loop build \(no SIMD\) · 1 thread · reference loops · frame /);
   await SameAsHeadless(page, 320, 200, 'frame\n');
   await page.close();
 });
@@ -360,11 +307,10 @@ test('a hidden tab draws nothing, and coming back to it finds the page paused, s
 });
 
 // The light is moved before the stop, so a start that kept anything of the last session
-// would not draw a first frame. WebGL's, where the new session draws on the last one's
-// context.
+// would not draw a first frame.
 for (const build of [threadsBuild, singleBuild]) {
   test(`after a stop, Start again starts a new session without a reload, in the ${build.name} build`, async () => {
-    const page = await lib.OpenPage(browser, server, build.mode, 320, 200, '&present=webgl');
+    const page = await lib.OpenPage(browser, server, build.mode, 320, 200);
     await page.keyboard.down('d');
     await page.keyboard.up('d');
     await Settle(page);
