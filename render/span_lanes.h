@@ -532,12 +532,24 @@ OMBREL_LANES_TARGET void UnpackGroupLanes(RowScratch* scratch, std::int32_t widt
     }
 }
 
+// A vector of words to the frame buffers, on a boundary of its size: with a streaming store,
+// which does not fetch the line into the cache first, or an ordinary one (see
+// RowsBypassCaches).
+template <class L, bool stream>
+OMBREL_LANES_TARGET __attribute__((always_inline)) inline void PutWords(std::uint32_t* p, typename L::I i)
+{
+    if constexpr (stream)
+        L::StreamWords(p, i);
+    else
+        L::StoreWords(p, i);
+}
+
 // One of the group's interleaved arrays streamed out to its rows of the frame buffers, out
 // being the first row's start and every row width words, straight from the interleaved words:
 // sixteen columns of R::width rows at a time, a whole line of each row, so that every line is
 // written at once. Word by word before the first line boundary, the same column in every row
 // as width is a multiple of sixteen, and after the last whole line.
-template <class R>
+template <class R, bool stream>
 OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint32_t* out, std::int32_t width)
 {
     constexpr std::int32_t line = 16;
@@ -565,7 +577,7 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
             }
             for (int i = 0; i < R::width; i++)
                 for (int b = 0; b < blocks; b++)
-                    R::StreamWords(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
+                    PutWords<R, stream>(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
         }
     }
 }
@@ -619,10 +631,10 @@ OMBREL_LANES_TARGET void ClearRowLanes(std::uint32_t* colour, float* depth, std:
     }
 }
 
-// A finished row of words copied to the frame buffers, streamed: nothing of it is read again
-// this frame, so it need not be fetched into the cache first. Word by word up to the first
-// vector boundary of the destination and after the last whole vector.
-template <class L>
+// A finished row of words copied to the frame buffers, a whole vector at a time on the
+// destination's vector boundaries; word by word up to the first and after the last whole
+// vector.
+template <class L, bool stream>
 OMBREL_LANES_TARGET void StreamRowLanes(std::uint32_t* out, const std::uint32_t* in, std::int32_t width)
 {
     constexpr std::uintptr_t vectorBytes = L::width * 4;
@@ -632,7 +644,7 @@ OMBREL_LANES_TARGET void StreamRowLanes(std::uint32_t* out, const std::uint32_t*
         x++;
     }
     for (; x + L::width <= width; x += L::width)
-        L::StreamWords(out + x, L::LoadWords(in + x));
+        PutWords<L, stream>(out + x, L::LoadWords(in + x));
     for (; x < width; x++)
         out[x] = in[x];
 }

@@ -237,9 +237,10 @@ TEST(HeadlessHostileInputTest, DestinationsThatAreNotPlainNames)
         {"a link to a file is written through", "echo old >t.state; ln -s t.state link;", "--state link", 0, "",
          {"link", "t.state"}, "test -L link && test \"$(readlink link)\" = t.state && grep -q '^light' t.state"},
         {"a replaced file keeps its permissions, through a link too",
-         "echo old >s; chmod 600 s; echo old >t; chmod 640 t; ln -s t link;", "--state s --png link", 0, "",
-         {"s", "t", "link"},
-         "test \"$(stat -c %a s)\" = 600 && test \"$(stat -c %a t)\" = 640 && grep -q '^light' s && grep -q PNG t"},
+         "echo old >s; chmod 600 s; echo old >t; chmod 640 t; ln -s t r.colour;", "--state s --raw r", 0, "",
+         {"s", "t", "r.colour", "r.depth"},
+         "test \"$(stat -c %a s)\" = 600 && test \"$(stat -c %a t)\" = 640 && grep -q '^light' s"
+         " && test \"$(stat -c %s t)\" = 192"},
         {"a link to nothing is refused", "ln -s gone link;", "--state link --raw out", 2, "a symbolic link to no file",
          {"link"}, "test -L link"},
         {"one file named twice", "", "--state x.colour --raw x", 2, "are the same file", {}, ""},

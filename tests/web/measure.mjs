@@ -1,12 +1,16 @@
-// tests/web/measure.mjs [FRAMES] [ROUNDS]: the page's figures beside the benchmark's, measured
-// in one run: for each screen and thread count, the page's frame in chromium (the median over
-// FRAMES frames, each after the pass's wait, with the present's part of it), the same frames
-// back to back in chromium (ombrel-bench in the page) and natively with four SSE2 lanes
-// (build/linux/ombrel-bench), and the CPU time the whole browser uses per second while the
-// page runs and while it is paused. One thread is the single-thread build; the others are the
-// threaded one. Every row is measured once a round, the three kinds one after another, and
+// tests/web/measure.mjs [FRAMES] [ROUNDS] [PAGE...]: the page's figures beside the benchmark's,
+// measured in one run: for each screen and thread count, the page's frame in chromium (the
+// median over FRAMES frames, each after the pass's wait, with the present's part of it), the
+// same frames back to back in chromium (ombrel-bench in the page) and natively with four SSE2
+// lanes (build/linux/ombrel-bench), and the CPU time the whole browser uses per second while
+// the page runs and while it is paused. One thread is the single-thread build; the others are
+// the threaded one. Every row is measured once a round, the three kinds one after another, and
 // each figure is the median of its rounds, so that a burst of other work on the machine moves
-// one round and not the table. Nothing is asserted; the figures are for the README.
+// one round and not the table. Each PAGE (build/web by default) is a build directory,
+// optionally followed by words of the page's query (build/web?present=2d); with several, each
+// is measured in turn within every row of every round, the first of them first in one round
+// and last in the next, and each has its own line, so that builds or presents are compared
+// under the same load. Nothing is asserted; the figures are for the README.
 // Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -16,6 +20,10 @@ import * as lib from './page_lib.mjs';
 
 const frames = Number(process.argv[2] || 100);
 const rounds = Number(process.argv[3] || 3);
+const pages = (process.argv.length > 4 ? process.argv.slice(4) : [lib.webDir]).map((text) => {
+  const [directory, query = ''] = text.split('?');
+  return { name: text, directory: path.resolve(directory), query: query ? `&${query}` : '' };
+});
 const rows = [
   { width: 1920, height: 1080, threads: 1 },
   { width: 1920, height: 1080, threads: 8 },
@@ -60,15 +68,15 @@ async function CpuPerSecond(browser) {
   return (TreeCpuSeconds(pid) - before) / ((performance.now() - start) / 1000);
 }
 
-async function PageFigures(browser, server, { width, height, threads }) {
+async function PageFigures(browser, server, query, { width, height, threads }) {
   const mode = threads === 1 ? 'plain' : 'isolated';
-  const page = await lib.OpenPage(browser, server, mode, width, height, threads === 1 ? '' : `&threads=${threads}`);
+  const page = await lib.OpenPage(browser, server, mode, width, height, (threads === 1 ? '' : `&threads=${threads}`) + query);
   await lib.WaitForFrames(page, 20, 600000);
   const running = await CpuPerSecond(browser);
   await lib.WaitForFrames(page, (await lib.Frames(page)) + frames, 600000);
   const stats = await page.evaluate((n) => {
     const s = window.ombrelStats;
-    return { build: s.build, frameMs: s.frameMs.slice(-n), convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
+    return { build: s.build, present: s.present, frameMs: s.frameMs.slice(-n), convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
   }, frames);
   // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
   await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
@@ -76,7 +84,7 @@ async function PageFigures(browser, server, { width, height, threads }) {
   await new Promise((resolve) => setTimeout(resolve, 500));
   const paused = await CpuPerSecond(browser);
   await page.close();
-  return { build: stats.build, frame: Median(stats.frameMs), present: Median(stats.convertMs) + Median(stats.showMs),
+  return { build: stats.build, presentName: stats.present, frame: Median(stats.frameMs), present: Median(stats.convertMs) + Median(stats.showMs),
     running, paused };
 }
 
@@ -108,25 +116,34 @@ function NativeBench(row) {
   return result.status === 0 ? BenchFrame(result.stdout, row) : NaN;
 }
 
-const server = await lib.StartServer();
+const servers = await Promise.all(pages.map((page) => lib.StartServer(page.directory)));
 const browser = await lib.LaunchBrowser();
 const fixed = (value) => (Number.isFinite(value) ? value.toFixed(2) : '-');
-const measured = rows.map(() => []);
+const measured = rows.map(() => pages.map(() => []));
+const benches = rows.map(() => []);
 for (let round = 0; round < rounds; round++) {
   for (const [index, row] of rows.entries()) {
-    const page = await PageFigures(browser, server, row);
-    measured[index].push({ ...page, chromium: await ChromiumBench(browser, server, row), native: NativeBench(row) });
+    const order = pages.map((_, i) => i);
+    if (round % 2) order.reverse();
+    for (const i of order) measured[index][i].push(await PageFigures(browser, servers[i], pages[i].query, row));
+    benches[index].push({ chromium: await ChromiumBench(browser, servers[0], row), native: NativeBench(row) });
   }
 }
 console.log(`medians of ${rounds} rounds of medians of ${frames} frames, ms per frame, start pose; `
   + 'CPU: seconds of the whole browser\'s CPU time per second');
-console.log('| screen | threads | page frame (present) | back to back in chromium | native SSE2 | CPU running | CPU paused |');
-console.log('|---|---|---|---|---|---|---|');
+const pageColumn = pages.length > 1 ? ' page |' : '';
+console.log(`| screen | threads |${pageColumn} present | page frame (present) | back to back in chromium | native SSE2 | CPU running | CPU paused |`);
+console.log(`|---|---|${pages.length > 1 ? '---|' : ''}---|---|---|---|---|---|`);
 for (const [index, row] of rows.entries()) {
-  const figure = (key) => fixed(Median(measured[index].map((m) => m[key])));
+  const bench = (key) => fixed(Median(benches[index].map((m) => m[key])));
   const threads = row.threads === 1 ? '1 (single-thread build)' : String(row.threads);
-  console.log(`| ${row.width}x${row.height} | ${threads} | ${figure('frame')} (${figure('present')}) | ${figure('chromium')} `
-    + `| ${figure('native')} | ${figure('running')} | ${figure('paused')} |`);
+  for (const [i, page] of pages.entries()) {
+    const figure = (key) => fixed(Median(measured[index][i].map((m) => m[key])));
+    const present = [...new Set(measured[index][i].map((m) => m.presentName || '2D canvas'))].join(', ');
+    console.log(`| ${row.width}x${row.height} | ${threads} |${pages.length > 1 ? ` ${page.name} |` : ''} ${present} `
+      + `| ${figure('frame')} (${figure('present')}) | ${bench('chromium')} | ${bench('native')} | ${figure('running')} `
+      + `| ${figure('paused')} |`);
+  }
 }
 await lib.CloseBrowser(browser);
-server.close();
+for (const server of servers) server.close();

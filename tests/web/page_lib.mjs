@@ -43,7 +43,8 @@ function SendBigFont(server, full, response) {
 // The first path segment says how to serve: "isolated" or "plain", then flags after dashes:
 // "nofont" answers 404 for the font files, "bigfont" sends an oversized text1.bmp, "nosimdbuild"
 // answers 404 for the reference-loop build. A free port is taken, so tests never collide.
-export function StartServer() {
+// The files are build/web's unless another build directory is given.
+export function StartServer(directory = webDir) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     const [, mode, ...rest] = url.pathname.split('/');
@@ -54,10 +55,10 @@ export function StartServer() {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
     }
-    const full = path.join(webDir, path.normalize(file));
+    const full = path.join(directory, path.normalize(file));
     const hidden = (flags.includes('nofont') && file.startsWith('text1.'))
       || (flags.includes('nosimdbuild') && file.startsWith('ombrel-nosimd.'));
-    if (hidden || !full.startsWith(webDir) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+    if (hidden || !full.startsWith(directory) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
       response.writeHead(404, headers);
       response.end();
       return;
