@@ -383,19 +383,21 @@ OMBREL_LANES_TARGET void StepShadeTile(const FaceLight<L>& light, const LaneColu
     LightTileOf<L>(light, fetch, firstRow, x0, length, scratch);
 }
 
-// For each lane's row, a float at least every running invDepth of its piece of the tile of
-// columns x0 .. x0 + length - 1, from start (the value at the piece's first column) on by
-// fewer than 64 adds of step; minus infinity for a row with no piece there. Each add is
-// rounded by at most half an ulp of its result, so after k < 64 adds a value is within
-// 2^-18 * (|start| + 64 |step|) of start + k * step, the larger end of which is the highest
-// exact value. The bound takes four times that, which also covers the few roundings of its
-// own float arithmetic (each within 2^-24 of its result), and 2^-120 more, where the values
-// are too small for a relative margin; an add whose result lies below that is exact. A bound
-// that is not a number (start or step not a number or infinite) becomes plus infinity: a
-// value that is not a number never passes the depth test either.
+// For each lane's row, a float at least every running invDepth of its piece of the columns
+// x0 .. x0 + length - 1, from start (the value at the piece's first column) on by fewer than
+// most adds of step; minus infinity for a row with no piece there. Each add is rounded by at
+// most half an ulp of its result, so after k < most adds a value is within most * 2^-24 *
+// (|start| + most |step|) (a little more, which the factors below leave room for) of
+// start + k * step, the larger end of which is the highest exact value. The bound takes four
+// times that, which also covers the few roundings of its own float arithmetic (each within
+// 2^-24 of its result), and 2^-120 more, where the values are too small for a relative
+// margin; an add whose result lies below that is exact. A bound that is not a number (start
+// or step not a number or infinite) becomes plus infinity: a value that is not a number never
+// passes the depth test either. most is at most 2^14, the widest screen.
 template <class R>
 OMBREL_LANES_TARGET typename R::F PieceBound(typename R::F start, typename R::F step, typename R::F rowFirst,
-                                             typename R::F rowEnd, std::int32_t x0, std::int32_t length)
+                                             typename R::F rowEnd, std::int32_t x0, std::int32_t length,
+                                             std::int32_t most)
 {
     using F = typename R::F;
     const F from = R::Max(rowFirst, R::Splat(static_cast<float>(x0)));
@@ -403,8 +405,9 @@ OMBREL_LANES_TARGET typename R::F PieceBound(typename R::F start, typename R::F 
     const F last = R::Add(start, R::Mul(R::Sub(R::Sub(to, from), R::Splat(1.0f)), step));
     const typename R::I magnitude = R::SplatInt(0x7FFFFFFF);
     const F size = R::Add(R::AsFloat(R::And(R::AsInt(start), magnitude)),
-                          R::Mul(R::AsFloat(R::And(R::AsInt(step), magnitude)), R::Splat(64.0f)));
-    const F margin = R::Add(R::Mul(size, R::Splat(0x1p-16f)), R::Splat(0x1p-120f));
+                          R::Mul(R::AsFloat(R::And(R::AsInt(step), magnitude)), R::Splat(static_cast<float>(most))));
+    // most times 2^-22, exactly.
+    const F margin = R::Add(R::Mul(size, R::Splat(static_cast<float>(most) * 0x1p-22f)), R::Splat(0x1p-120f));
     // Max gives last where either is not a number, and Min gives infinity there.
     const F bound = R::Min(R::Add(R::Max(start, last), margin), R::Splat(std::numeric_limits<float>::infinity()));
     return R::AsFloat(R::Select(R::Greater(to, from), R::AsInt(bound),
@@ -434,6 +437,30 @@ OMBREL_LANES_TARGET bool TileHidden(typename R::F bound, int firstRow, std::int3
     for (; c < length; c++)
         below = R::Or(below, R::Greater(bound, R::Load(column + GroupIndex(c, 0))));
     return R::Bits(below) == 0;
+}
+
+// The first of the columns x0 .. x0 + length - 1, or one of the three before it, where a lane's
+// bound exceeds the depth stored in its row; x0 + length where none does.
+template <class R>
+OMBREL_LANES_TARGET std::int32_t FirstShowing(typename R::F bound, int firstRow, std::int32_t x0, std::int32_t length,
+                                              const float* depth)
+{
+    const float* column = depth + GroupIndex(x0, firstRow);
+    std::int32_t c = 0;
+    for (; c + 4 <= length; c += 4) {
+        const float* at = column + GroupIndex(c, 0);
+        const typename R::M below =
+            R::Or(R::Or(R::Greater(bound, R::Load(at)), R::Greater(bound, R::Load(at + rowGroupSize))),
+                  R::Or(R::Greater(bound, R::Load(at + 2 * rowGroupSize)),
+                        R::Greater(bound, R::Load(at + 3 * rowGroupSize))));
+        if (R::Bits(below) != 0)
+            return x0 + c;
+    }
+    for (; c < length; c++) {
+        if (R::Bits(R::Greater(bound, R::Load(column + GroupIndex(c, 0)))) != 0)
+            return x0 + c;
+    }
+    return x0 + length;
 }
 
 // Rows firstRow .. firstRow + R::width - 1 of the group, R being L's RowLanes, tile after
@@ -479,12 +506,24 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
     const F rowFirst = R::Load(firsts);
     const F rowEnd = R::Load(ends);
     const LaneColumns<L> columns = LaneColumnsOf<L>(group, firstRow);
+    // Where the rest of the spans from here on may show, as far as the last look found.
+    std::int32_t restShows = begin;
     for (std::int32_t x0 = begin; x0 < end; x0 += tileColumns) {
         std::int32_t length = end - x0 < tileColumns ? end - x0 : tileColumns;
-        const F bound = PieceBound<R>(v[0], step[0], rowFirst, rowEnd, x0, length);
+        const F bound = PieceBound<R>(v[0], step[0], rowFirst, rowEnd, x0, length, tileColumns);
         if (TileHidden<R>(bound, firstRow, x0, length, scratch->groupDepth)) {
             if (x0 + tileColumns >= end)
                 return;
+            // A hidden piece mostly runs on behind a nearer face to the end of its span: where
+            // the rest of the spans is seen to be hidden at once, by a bound over all of it, the
+            // rows are left without the adds that would step them through it. A column where
+            // that bound fails is not looked past again until the tiles reach it.
+            if (x0 >= restShows) {
+                const F rest = PieceBound<R>(v[0], step[0], rowFirst, rowEnd, x0, end - x0, end - x0);
+                restShows = FirstShowing<R>(rest, firstRow, x0 + length, end - x0 - length, scratch->groupDepth);
+                if (restShows >= end)
+                    return;
+            }
             StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
             continue;
         }
