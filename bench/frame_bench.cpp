@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/display.h"
@@ -23,7 +24,7 @@ namespace {
 
 const char usage[] =
     "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain] [--sse2]\n"
-    "                    [--lanes 4|8|16] [--png PREFIX] [--timeline]\n"
+    "                    [--lanes 4|8|16] [--png PREFIX] [--timeline] [--gap MS]\n"
     "Times the frame steps at each size and pose (default 1920x1080 and 3840x2160, every pose)\n"
     "and prints the median milliseconds per frame. --threads N: 1 to 1024, every core without it.\n"
     "An option's value follows it or an '=' (--size=800x600). --plain: the\n"
@@ -31,6 +32,8 @@ const char usage[] =
     "goes to PREFIX-POSE-WxH.png. --lanes: that many SIMD lanes (SSE2, AVX2, AVX-512) instead of\n"
     "the processor's default, refused where it cannot run them; --sse2 is --lanes 4.\n"
     "--timeline: where each thread's time in the row bands went (median microseconds per frame).\n"
+    "--gap MS: 1 to 1000 ms of sleep before each timed frame, so that the worker threads sleep\n"
+    "between frames as they do when a program waits for the display.\n"
     "poses: start, off-centre, outside, wall\n";
 
 // Where the rig is moved from its start place, how it is turned, and where the light goes.
@@ -200,12 +203,13 @@ int main(int argc, char** argv)
 {
     std::int64_t threads = 0;  // every core
     std::int64_t frames = 60;
+    std::int64_t gapMs = 0;
     bool plain = false;
     bool timeline = false;
     const char* pngPrefix = nullptr;
     std::vector<Size> sizes;
     std::vector<const Pose*> chosen;
-    static const char* const valued[] = {"--threads", "--frames", "--size", "--pose", "--png", "--lanes", nullptr};
+    static const char* const valued[] = {"--threads", "--frames", "--size", "--pose", "--png", "--lanes", "--gap", nullptr};
     for (int i = 1; i < argc; i++) {
         CommandOption option;
         if (!NextOption(argc, argv, &i, valued, &option))
@@ -223,6 +227,9 @@ int main(int argc, char** argv)
         } else if (arg == "--frames") {
             if (!ParseCount(value, 100000, &frames))
                 Refuse(std::string("bad frame count '") + value + "' (want 1 to 100000)");
+        } else if (arg == "--gap") {
+            if (!ParseCount(value, 1000, &gapMs))
+                Refuse(std::string("bad gap '") + value + "' (want 1 to 1000 ms)");
         } else if (arg == "--size") {
             Size size;
             if (!ParseSize(value, 16384, &size.width, &size.height))
@@ -296,13 +303,19 @@ int main(int argc, char** argv)
             for (int n = 0; n < warmUp; n++)
                 RenderFrame();
             // The whole frame as the main loop calls it, then the same frame step by step.
+            const auto gap = std::chrono::milliseconds(gapMs);
             for (long n = 0; n < frames; n++) {
+                if (gapMs > 0)
+                    std::this_thread::sleep_for(gap);
                 Clock::time_point start = Clock::now();
                 RenderFrame();
                 times.frame.push_back(Ms(start, Clock::now()));
             }
-            for (long n = 0; n < frames; n++)
+            for (long n = 0; n < frames; n++) {
+                if (gapMs > 0)
+                    std::this_thread::sleep_for(gap);
                 TimeSteps(&times, timeline);
+            }
             char sizeText[32];
             std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
             char clearText[16] = "-";

@@ -123,9 +123,9 @@ void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCoun
 // 0 .. width - 1 and on to a whole vector.
 void UnpackGroup(RowScratch* scratch, std::int32_t width);
 // The group's interleaved colour and depth, all rowGroupSize rows of them, straight to the
-// frame buffers' rows from row first on, with streaming stores; only for a width that is a
-// multiple of 16. FinishStreams makes them visible.
-void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t first);
+// frame buffers' rows from row first on; only for a width that is a multiple of 16. With
+// streaming stores where stream is set (RowsBypassCaches), which FinishStreams makes visible.
+void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t first, bool stream);
 
 // A face's spans in the rows of one group: where each starts, how many columns it has (0 for
 // none) and its running values at its first column.
@@ -191,11 +191,18 @@ void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width);
 void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width);
 void ClearRow16(std::uint32_t* colour, float* depth, std::int32_t width);
 // width words from a scratch row to a row of the frame buffers, with streaming stores where
-// the processor has them; FinishStreams makes them visible before the job reports done.
-void StreamRow4(void* to, const void* from, std::int32_t width);
-void StreamRow8(void* to, const void* from, std::int32_t width);
-void StreamRow16(void* to, const void* from, std::int32_t width);
+// stream is set and the processor has them; FinishStreams makes them visible before the job
+// reports done.
+void StreamRow4(void* to, const void* from, std::int32_t width, bool stream);
+void StreamRow8(void* to, const void* from, std::int32_t width, bool stream);
+void StreamRow16(void* to, const void* from, std::int32_t width, bool stream);
 void FinishStreams();
+// Whether a frame drawn by that many threads sends its rows to the frame buffers with
+// streaming stores, past the caches, rather than ordinary ones. On the 15-core Zen 3 machine
+// ordinary stores took 0.83 to 0.85 of the streaming ones' frame time on 15 threads (eight
+// rounds in turn, 1080p and 4K), about 0.9 on 4 and 8, the same on 2; on one thread 1.03 at
+// 1080p and 0.95 at 4K, too close to call, so one thread streams as it did.
+inline bool RowsBypassCaches(int threads) { return threads == 1; }
 using HaloRun = void (*)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
 // The whole of row y of the box, the same bits: run blends only the columns whose word is
 // not known beforehand, neither far enough out to keep its channels nor near enough in to

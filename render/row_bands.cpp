@@ -34,6 +34,7 @@ struct FrameRows {
     const HaloBox* halos;  // the glows that show, in light order
     std::int32_t haloCount;
     int threads;
+    bool stream;  // RowsBypassCaches(threads)
 };
 
 // One thread's share of a frame's row groups: the next group to draw in the low half of the
@@ -299,16 +300,16 @@ void DrawRows(int index, void* context)
     RowScratch* scratch = &scratches[index];
     const std::int32_t width = screenWidth;
     void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow4;
-    void (*stream)(void*, const void*, std::int32_t) = StreamRow4;
+    void (*out)(void*, const void*, std::int32_t, bool) = StreamRow4;
     void (*blend)(const HaloBox&, std::int32_t, std::uint32_t*) = BlendHaloRow;
 #if OMBREL_X86
     if (scratch->lanes == 8) {
         clear = ClearRow8;
-        stream = StreamRow8;
+        out = StreamRow8;
         blend = BlendHaloRowLanes<BlendHaloColumns8>;
     } else if (scratch->lanes == 16) {
         clear = ClearRow16;
-        stream = StreamRow16;
+        out = StreamRow16;
         blend = BlendHaloRowLanes<BlendHaloColumns16>;
     }
 #endif
@@ -352,7 +353,7 @@ void DrawRows(int index, void* context)
         for (std::int32_t h = 0; h < frame->haloCount && !glows; h++)
             glows = frame->halos[h].y1 >= first && frame->halos[h].y0 < last;
         if (!glows && rowCount == rowGroupSize && width % 16 == 0) {
-            StreamGroup(scratch, width, first);
+            StreamGroup(scratch, width, first, frame->stream);
             continue;
         }
         UnpackGroup(scratch, width);
@@ -367,8 +368,8 @@ void DrawRows(int index, void* context)
         }
         for (int r = 0; r < rowCount; r++) {
             std::int64_t rowStart = static_cast<std::int64_t>(first + r) * width;
-            stream(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width);
-            stream(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width);
+            out(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width, frame->stream);
+            out(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width, frame->stream);
         }
     }
     FinishStreams();
@@ -432,6 +433,7 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
         scratches[i].texels = tiledTexels;
     }
     frame.threads = threads;
+    frame.stream = RowsBypassCaches(threads);
     // The copy follows the texture whenever it is replaced or rewritten, before any row
     // reads it; between such rewrites it is only read.
     if (tiledFrom != ringTexture.texels || tiledGeneration != ringTexture.generation) {

@@ -216,6 +216,39 @@ OMBREL_LANES_TARGET void LightTile(const FaceLight<L>& light, const TileFetch<L>
     }
 }
 
+// The texels of the nearer lanes of the k-th vector of a tile, whose running values are
+// given, and its reciprocal depth (one being a vector of ones), kept for the second pass.
+template <class L>
+OMBREL_LANES_TARGET __attribute__((always_inline)) inline void FetchTexels(
+    typename L::F invDepth, typename L::F uNum, typename L::F vNum, typename L::M nearer, typename L::F one,
+    const std::uint32_t* texels, TileFetch<L>& fetch, int k)
+{
+    const float top = static_cast<float>(ringTextureSize - 1);
+    typename L::F r = L::Div(one, invDepth);
+    typename L::I column = ClampTruncate<L>(L::Mul(uNum, r), top);
+    typename L::I row = ClampTruncate<L>(L::Mul(vNum, r), top);
+    typename L::I texel = L::Gather(texels, TiledIndex<L>(row, column), nearer);
+    typename L::M opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
+    fetch.reciprocal[k] = r;
+    fetch.fetched[k] = texel;
+    fetch.chosen[k] = opaque;
+    fetch.chosenBits[k] = L::Bits(opaque);
+}
+
+// LightTile in the face's form of its light.
+template <class L>
+OMBREL_LANES_TARGET void LightTileOf(const FaceLight<L>& light, const TileFetch<L>& fetch, int firstRow,
+                                     std::int32_t x0, std::int32_t vectors, RowScratch* scratch)
+{
+    switch (light.form) {
+    case unlitFace: LightTile<L, unlitFace>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case fullLight: LightTile<L, fullLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case thirdLastLight: LightTile<L, thirdLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case alphaLastLight: LightTile<L, alphaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    case betaLastLight: LightTile<L, betaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
+    }
+}
+
 // Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, their running
 // values in the tile. Two passes over its vectors: the depth test and the texel fetch first,
 // then the light for the vectors that kept an opaque texel. Each pass is a short chain per
@@ -226,7 +259,6 @@ OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<
                                    std::int32_t x0, std::int32_t length, RowScratch* scratch)
 {
     using F = typename L::F;
-    using I = typename L::I;
     using M = typename L::M;
     constexpr int columns = L::width / L::RowLanes::width;
     constexpr int values = tileColumns * rowGroupSize;
@@ -235,7 +267,6 @@ OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<
     const std::uint32_t* texels = scratch->texels;
     float* depth = scratch->groupDepth;
     const F one = L::Splat(1.0f);
-    const float top = static_cast<float>(ringTextureSize - 1);
     const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
     const std::int32_t vectors = (length + columns - 1) / columns;
     // The vectors whose every lane lies inside its span and the tile need no lane test.
@@ -252,25 +283,11 @@ OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<
             nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
         }
         fetch.chosenBits[k] = 0;
-        if (L::Bits(nearer) == 0)
-            continue;
-        F r = L::Div(one, invDepth);
-        I column = ClampTruncate<L>(L::Mul(L::Load(values0 + 3 * values), r), top);
-        I row = ClampTruncate<L>(L::Mul(L::Load(values0 + 4 * values), r), top);
-        I texel = L::Gather(texels, TiledIndex<L>(row, column), nearer);
-        M opaque = L::AndNot(L::Equal(texel, L::SplatInt(0)), nearer);
-        fetch.reciprocal[k] = r;
-        fetch.fetched[k] = texel;
-        fetch.chosen[k] = opaque;
-        fetch.chosenBits[k] = L::Bits(opaque);
+        if (L::Bits(nearer) != 0)
+            FetchTexels<L>(invDepth, L::Load(values0 + 3 * values), L::Load(values0 + 4 * values), nearer, one, texels,
+                           fetch, k);
     }
-    switch (light.form) {
-    case unlitFace: LightTile<L, unlitFace>(light, fetch, firstRow, x0, vectors, scratch); break;
-    case fullLight: LightTile<L, fullLight>(light, fetch, firstRow, x0, vectors, scratch); break;
-    case thirdLastLight: LightTile<L, thirdLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
-    case alphaLastLight: LightTile<L, alphaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
-    case betaLastLight: LightTile<L, betaLastLight>(light, fetch, firstRow, x0, vectors, scratch); break;
-    }
+    LightTileOf<L>(light, fetch, firstRow, x0, vectors, scratch);
 }
 
 // The running values v of R::width rows, one per lane, moved on past column x: every lane
@@ -309,19 +326,78 @@ OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5
     }
 }
 
-// For each lane's row, a float at least every running invDepth of its piece of the tile of
-// columns x0 .. x0 + length - 1, from start (the value at the piece's first column) on by
-// fewer than 64 adds of step; minus infinity for a row with no piece there. Each add is
-// rounded by at most half an ulp of its result, so after k < 64 adds a value is within
-// 2^-18 * (|start| + 64 |step|) of start + k * step, the larger end of which is the highest
-// exact value. The bound takes four times that, which also covers the few roundings of its
-// own float arithmetic (each within 2^-24 of its result), and 2^-120 more, where the values
-// are too small for a relative margin; an add whose result lies below that is exact. A bound
-// that is not a number (start or step not a number or infinite) becomes plus infinity: a
-// value that is not a number never passes the depth test either.
+// StepTile and ShadeTile at once, for a lane type whose vectors hold one column each (L is its
+// own RowLanes, as with four and eight lanes): the first pass steps the running values itself,
+// column after column, so that their adds run beside the fetches rather than in a loop of
+// their own before them, and only the values the second pass reads go to the tile, for the
+// columns it shades. Sixteen lanes, two columns a vector, step the rows into the tile first.
+// running, step, allStarted and rowFirst are StepTile's v, step, allStarted and rowFirst.
+template <class L>
+OMBREL_LANES_TARGET void StepShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
+                                       std::int32_t x0, std::int32_t length, typename L::F running[5],
+                                       const typename L::F step[5], std::int32_t allStarted, typename L::F rowFirst,
+                                       RowScratch* scratch)
+{
+    static_assert(L::width == L::RowLanes::width, "one column a vector");
+    using F = typename L::F;
+    using M = typename L::M;
+    constexpr int values = tileColumns * rowGroupSize;
+    TileFetch<L> fetch;
+    float* tile = scratch->tile;
+    const std::uint32_t* texels = scratch->texels;
+    float* depth = scratch->groupDepth;
+    const F one = L::Splat(1.0f);
+    const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
+    const std::int32_t tileEnd = x0 + length < lanes.allTo ? x0 + length : lanes.allTo;
+    const std::int32_t waiting = allStarted - x0 < length ? allStarted - x0 : length;
+    // Stepped in a copy of their own, which the compiler can keep in registers: the tile's
+    // stores might alias the caller's array, for all it knows.
+    F v[5];
+    for (int value = 0; value < 5; value++)
+        v[value] = running[value];
+    for (std::int32_t c = 0; c < length; c++) {
+        float* values0 = tile + GroupIndex(c, firstRow);
+        const std::size_t at = GroupIndex(x0 + c, firstRow);
+        const F invDepth = v[0];
+        M nearer = L::Greater(invDepth, L::Load(depth + at));
+        if (x0 + c < lanes.allFrom || x0 + c + 1 > tileEnd) {
+            const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
+            nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
+        }
+        fetch.chosenBits[c] = 0;
+        if (L::Bits(nearer) != 0) {
+            FetchTexels<L>(invDepth, v[3], v[4], nearer, one, texels, fetch, c);
+            L::Store(values0, invDepth);
+            L::Store(values0 + values, v[1]);
+            L::Store(values0 + 2 * values, v[2]);
+        }
+        if (c < waiting) {
+            StepWaiting<L>(v, step, x0 + c, rowFirst);
+        } else {
+            for (int value = 0; value < 5; value++)
+                v[value] = L::Add(v[value], step[value]);
+        }
+    }
+    for (int value = 0; value < 5; value++)
+        running[value] = v[value];
+    LightTileOf<L>(light, fetch, firstRow, x0, length, scratch);
+}
+
+// For each lane's row, a float at least every running invDepth of its piece of the columns
+// x0 .. x0 + length - 1, from start (the value at the piece's first column) on by fewer than
+// most adds of step; minus infinity for a row with no piece there. Each add is rounded by at
+// most half an ulp of its result, so after k < most adds a value is within most * 2^-24 *
+// (|start| + most |step|) (a little more, which the factors below leave room for) of
+// start + k * step, the larger end of which is the highest exact value. The bound takes four
+// times that, which also covers the few roundings of its own float arithmetic (each within
+// 2^-24 of its result), and 2^-120 more, where the values are too small for a relative
+// margin; an add whose result lies below that is exact. A bound that is not a number (start
+// or step not a number or infinite) becomes plus infinity: a value that is not a number never
+// passes the depth test either. most is at most 2^14, the widest screen.
 template <class R>
 OMBREL_LANES_TARGET typename R::F PieceBound(typename R::F start, typename R::F step, typename R::F rowFirst,
-                                             typename R::F rowEnd, std::int32_t x0, std::int32_t length)
+                                             typename R::F rowEnd, std::int32_t x0, std::int32_t length,
+                                             std::int32_t most)
 {
     using F = typename R::F;
     const F from = R::Max(rowFirst, R::Splat(static_cast<float>(x0)));
@@ -329,8 +405,9 @@ OMBREL_LANES_TARGET typename R::F PieceBound(typename R::F start, typename R::F 
     const F last = R::Add(start, R::Mul(R::Sub(R::Sub(to, from), R::Splat(1.0f)), step));
     const typename R::I magnitude = R::SplatInt(0x7FFFFFFF);
     const F size = R::Add(R::AsFloat(R::And(R::AsInt(start), magnitude)),
-                          R::Mul(R::AsFloat(R::And(R::AsInt(step), magnitude)), R::Splat(64.0f)));
-    const F margin = R::Add(R::Mul(size, R::Splat(0x1p-16f)), R::Splat(0x1p-120f));
+                          R::Mul(R::AsFloat(R::And(R::AsInt(step), magnitude)), R::Splat(static_cast<float>(most))));
+    // most times 2^-22, exactly.
+    const F margin = R::Add(R::Mul(size, R::Splat(static_cast<float>(most) * 0x1p-22f)), R::Splat(0x1p-120f));
     // Max gives last where either is not a number, and Min gives infinity there.
     const F bound = R::Min(R::Add(R::Max(start, last), margin), R::Splat(std::numeric_limits<float>::infinity()));
     return R::AsFloat(R::Select(R::Greater(to, from), R::AsInt(bound),
@@ -360,6 +437,30 @@ OMBREL_LANES_TARGET bool TileHidden(typename R::F bound, int firstRow, std::int3
     for (; c < length; c++)
         below = R::Or(below, R::Greater(bound, R::Load(column + GroupIndex(c, 0))));
     return R::Bits(below) == 0;
+}
+
+// The first of the columns x0 .. x0 + length - 1, or one of the three before it, where a lane's
+// bound exceeds the depth stored in its row; x0 + length where none does.
+template <class R>
+OMBREL_LANES_TARGET std::int32_t FirstShowing(typename R::F bound, int firstRow, std::int32_t x0, std::int32_t length,
+                                              const float* depth)
+{
+    const float* column = depth + GroupIndex(x0, firstRow);
+    std::int32_t c = 0;
+    for (; c + 4 <= length; c += 4) {
+        const float* at = column + GroupIndex(c, 0);
+        const typename R::M below =
+            R::Or(R::Or(R::Greater(bound, R::Load(at)), R::Greater(bound, R::Load(at + rowGroupSize))),
+                  R::Or(R::Greater(bound, R::Load(at + 2 * rowGroupSize)),
+                        R::Greater(bound, R::Load(at + 3 * rowGroupSize))));
+        if (R::Bits(below) != 0)
+            return x0 + c;
+    }
+    for (; c < length; c++) {
+        if (R::Bits(R::Greater(bound, R::Load(column + GroupIndex(c, 0)))) != 0)
+            return x0 + c;
+    }
+    return x0 + length;
 }
 
 // Rows firstRow .. firstRow + R::width - 1 of the group, R being L's RowLanes, tile after
@@ -405,17 +506,33 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
     const F rowFirst = R::Load(firsts);
     const F rowEnd = R::Load(ends);
     const LaneColumns<L> columns = LaneColumnsOf<L>(group, firstRow);
+    // Where the rest of the spans from here on may show, as far as the last look found.
+    std::int32_t restShows = begin;
     for (std::int32_t x0 = begin; x0 < end; x0 += tileColumns) {
         std::int32_t length = end - x0 < tileColumns ? end - x0 : tileColumns;
-        const F bound = PieceBound<R>(v[0], step[0], rowFirst, rowEnd, x0, length);
+        const F bound = PieceBound<R>(v[0], step[0], rowFirst, rowEnd, x0, length, tileColumns);
         if (TileHidden<R>(bound, firstRow, x0, length, scratch->groupDepth)) {
             if (x0 + tileColumns >= end)
                 return;
+            // A hidden piece mostly runs on behind a nearer face to the end of its span: where
+            // the rest of the spans is seen to be hidden at once, by a bound over all of it, the
+            // rows are left without the adds that would step them through it. A column where
+            // that bound fails is not looked past again until the tiles reach it.
+            if (x0 >= restShows) {
+                const F rest = PieceBound<R>(v[0], step[0], rowFirst, rowEnd, x0, end - x0, end - x0);
+                restShows = FirstShowing<R>(rest, firstRow, x0 + length, end - x0 - length, scratch->groupDepth);
+                if (restShows >= end)
+                    return;
+            }
             StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
             continue;
         }
-        StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
-        ShadeTile<L>(light, columns, firstRow, x0, length, scratch);
+        if constexpr (L::width == R::width) {
+            StepShadeTile<L>(light, columns, firstRow, x0, length, v, step, allStarted, rowFirst, scratch);
+        } else {
+            StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
+            ShadeTile<L>(light, columns, firstRow, x0, length, scratch);
+        }
     }
 }
 
@@ -454,12 +571,24 @@ OMBREL_LANES_TARGET void UnpackGroupLanes(RowScratch* scratch, std::int32_t widt
     }
 }
 
+// A vector of words to the frame buffers, on a boundary of its size: with a streaming store,
+// which does not fetch the line into the cache first, or an ordinary one (see
+// RowsBypassCaches).
+template <class L, bool stream>
+OMBREL_LANES_TARGET __attribute__((always_inline)) inline void PutWords(std::uint32_t* p, typename L::I i)
+{
+    if constexpr (stream)
+        L::StreamWords(p, i);
+    else
+        L::StoreWords(p, i);
+}
+
 // One of the group's interleaved arrays streamed out to its rows of the frame buffers, out
 // being the first row's start and every row width words, straight from the interleaved words:
 // sixteen columns of R::width rows at a time, a whole line of each row, so that every line is
 // written at once. Word by word before the first line boundary, the same column in every row
 // as width is a multiple of sixteen, and after the last whole line.
-template <class R>
+template <class R, bool stream>
 OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint32_t* out, std::int32_t width)
 {
     constexpr std::int32_t line = 16;
@@ -487,7 +616,7 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
             }
             for (int i = 0; i < R::width; i++)
                 for (int b = 0; b < blocks; b++)
-                    R::StreamWords(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
+                    PutWords<R, stream>(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
         }
     }
 }
@@ -541,10 +670,10 @@ OMBREL_LANES_TARGET void ClearRowLanes(std::uint32_t* colour, float* depth, std:
     }
 }
 
-// A finished row of words copied to the frame buffers, streamed: nothing of it is read again
-// this frame, so it need not be fetched into the cache first. Word by word up to the first
-// vector boundary of the destination and after the last whole vector.
-template <class L>
+// A finished row of words copied to the frame buffers, a whole vector at a time on the
+// destination's vector boundaries; word by word up to the first and after the last whole
+// vector.
+template <class L, bool stream>
 OMBREL_LANES_TARGET void StreamRowLanes(std::uint32_t* out, const std::uint32_t* in, std::int32_t width)
 {
     constexpr std::uintptr_t vectorBytes = L::width * 4;
@@ -554,7 +683,7 @@ OMBREL_LANES_TARGET void StreamRowLanes(std::uint32_t* out, const std::uint32_t*
         x++;
     }
     for (; x + L::width <= width; x += L::width)
-        L::StreamWords(out + x, L::LoadWords(in + x));
+        PutWords<L, stream>(out + x, L::LoadWords(in + x));
     for (; x < width; x++)
         out[x] = in[x];
 }

@@ -189,7 +189,7 @@ void UnpackGroup(RowScratch* scratch, std::int32_t width)
     baseline::UnpackGroupLanes<FourLanes>(scratch, width);
 }
 
-void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t first)
+void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t first, bool stream)
 {
     const std::size_t start = static_cast<std::size_t>(first) * width;
     std::uint32_t* colour = frameBuffers.colourBuffer + start;
@@ -197,13 +197,15 @@ void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t fir
     const auto* groupDepth = reinterpret_cast<const std::uint32_t*>(scratch->groupDepth);
 #if OMBREL_X86
     if (scratch->lanes >= 8) {
-        avx2::StreamGroupLanes<Avx2Lanes>(scratch->groupColour, colour, width);
-        avx2::StreamGroupLanes<Avx2Lanes>(groupDepth, depth, width);
+        auto out = stream ? avx2::StreamGroupLanes<Avx2Lanes, true> : avx2::StreamGroupLanes<Avx2Lanes, false>;
+        out(scratch->groupColour, colour, width);
+        out(groupDepth, depth, width);
         return;
     }
 #endif
-    baseline::StreamGroupLanes<FourLanes>(scratch->groupColour, colour, width);
-    baseline::StreamGroupLanes<FourLanes>(groupDepth, depth, width);
+    auto out = stream ? baseline::StreamGroupLanes<FourLanes, true> : baseline::StreamGroupLanes<FourLanes, false>;
+    out(scratch->groupColour, colour, width);
+    out(groupDepth, depth, width);
 }
 
 std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour)
@@ -222,9 +224,10 @@ void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width)
     baseline::ClearRowLanes<FourLanes>(colour, depth, width);
 }
 
-void StreamRow4(void* to, const void* from, std::int32_t width)
+void StreamRow4(void* to, const void* from, std::int32_t width, bool stream)
 {
-    baseline::StreamRowLanes<FourLanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
+    auto out = stream ? baseline::StreamRowLanes<FourLanes, true> : baseline::StreamRowLanes<FourLanes, false>;
+    out(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
 }
 
 void FinishStreams() { FourLanes::Fence(); }
@@ -240,9 +243,10 @@ void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
     avx2::ClearRowLanes<Avx2Lanes>(colour, depth, width);
 }
 
-void StreamRow8(void* to, const void* from, std::int32_t width)
+void StreamRow8(void* to, const void* from, std::int32_t width, bool stream)
 {
-    avx2::StreamRowLanes<Avx2Lanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
+    auto out = stream ? avx2::StreamRowLanes<Avx2Lanes, true> : avx2::StreamRowLanes<Avx2Lanes, false>;
+    out(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
 }
 
 std::int32_t BlendHaloColumns16(const HaloBox& box, float dy2, std::uint32_t* colour)
@@ -255,10 +259,10 @@ void ClearRow16(std::uint32_t* colour, float* depth, std::int32_t width)
     avx512::ClearRowLanes<Avx512Lanes>(colour, depth, width);
 }
 
-void StreamRow16(void* to, const void* from, std::int32_t width)
+void StreamRow16(void* to, const void* from, std::int32_t width, bool stream)
 {
-    avx512::StreamRowLanes<Avx512Lanes>(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from),
-                                        width);
+    auto out = stream ? avx512::StreamRowLanes<Avx512Lanes, true> : avx512::StreamRowLanes<Avx512Lanes, false>;
+    out(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
 }
 #endif
 
