@@ -10,8 +10,8 @@
 // page, optionally followed by ? and words added to the page's query; with several, each is
 // measured in turn within every row of every round, the first of them first in one round and
 // last in the next, and each has its own line, so that builds are compared under the same
-// load (the benchmarks, from the first PAGE's directory, once a row a round). Nothing is
-// asserted; the figures are for the README.
+// load, each with the benchmark in chromium from its own directory. Nothing is asserted; the
+// figures are for the README.
 // Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -131,8 +131,11 @@ for (let round = 0; round < rounds; round++) {
   for (const [index, row] of rows.entries()) {
     const order = pages.map((_, i) => i);
     if (round % 2) order.reverse();
-    for (const i of order) measured[index][i].push(await PageFigures(browser, servers[i], pages[i].query, row));
-    benches[index].push({ chromium: await ChromiumBench(browser, servers[0], row), native: NativeBench(row) });
+    for (const i of order) {
+      const figures = await PageFigures(browser, servers[i], pages[i].query, row);
+      measured[index][i].push({ ...figures, chromium: await ChromiumBench(browser, servers[i], row) });
+    }
+    benches[index].push({ native: NativeBench(row) });
   }
 }
 console.log(`medians of ${rounds} rounds of medians of ${frames} frames, ms per frame, start pose; `
@@ -146,7 +149,7 @@ for (const [index, row] of rows.entries()) {
   for (const [i, page] of pages.entries()) {
     const figure = (key) => fixed(Median(measured[index][i].map((m) => m[key])));
     console.log(`| ${row.width}x${row.height} | ${threads} |${pages.length > 1 ? ` ${page.name} |` : ''} `
-      + `${figure('frame')} (${figure('present')}) | ${bench('chromium')} | ${bench('native')} | ${figure('running')} `
+      + `${figure('frame')} (${figure('present')}) | ${figure('chromium')} | ${bench('native')} | ${figure('running')} `
       + `| ${figure('paused')} |`);
   }
 }
