@@ -3,12 +3,15 @@
 // read back as the centre plus the travel folded in from pointer movement, and the quit
 // request.
 #include <emscripten.h>
+
+#include <atomic>
 #if defined(__wasm_simd128__)
 #include <emmintrin.h>
 #endif
 
 #include "core/display.h"
 #include "core/platform.h"
+#include "render/render.h"
 #include "app/web/web_shell.h"
 
 WebShell webShell;
@@ -88,10 +91,43 @@ std::uint32_t PlatformTickCount()
 
 void PlatformOpenFrame() {}
 
+namespace {
+
+// The frame's pixels in runs of this many, taken in turn by whichever threads are there.
+constexpr std::int32_t convertRun = 32 * 1024;
+
+struct PageConversion {
+    const std::uint32_t* colour;
+    std::uint8_t* pixels;
+    std::int32_t count;
+    std::atomic<std::int32_t> nextRun;
+};
+
+void ConvertRuns(int, void* context)
+{
+    PageConversion& conversion = *static_cast<PageConversion*>(context);
+    const std::int32_t runs = (conversion.count + convertRun - 1) / convertRun;
+    for (;;) {
+        const std::int32_t run = conversion.nextRun.fetch_add(1, std::memory_order_relaxed);
+        if (run >= runs)
+            return;
+        const std::int32_t first = run * convertRun;
+        const std::int32_t left = conversion.count - first;
+        ConvertToPagePixels(conversion.colour + first, conversion.pixels + 4 * static_cast<std::size_t>(first),
+                            left < convertRun ? left : convertRun);
+    }
+}
+
+}  // namespace
+
+// The frame's threads have just drawn and are still awake, so they share the turning out;
+// one held up elsewhere is not waited for, the others (or the page's thread alone) doing it
+// all.
 void PlatformPresent(const std::uint32_t* colourBuffer, int width, int height)
 {
     const double start = emscripten_get_now();
-    ConvertToPagePixels(colourBuffer, webShell.pagePixels, width * height);
+    PageConversion conversion{colourBuffer, webShell.pagePixels, width * height, {0}};
+    PlatformRunShared(RenderThreadsInUse(), ConvertRuns, &conversion);
     PageShowFrame(webShell.pagePixels, width, height, emscripten_get_now() - start);
 }
 

@@ -6,11 +6,12 @@
 // the page runs and while it is paused. One thread is the single-thread build; the others are
 // the threaded one. Every row is measured once a round, the three kinds one after another, and
 // each figure is the median of its rounds, so that a burst of other work on the machine moves
-// one round and not the table. Each PAGE (build/web by default) is a build directory,
-// optionally followed by words of the page's query (build/web?present=2d); with several, each
-// is measured in turn within every row of every round, the first of them first in one round
-// and last in the next, and each has its own line, so that builds or presents are compared
-// under the same load. Nothing is asserted; the figures are for the README.
+// one round and not the table. Each PAGE (build/web by default) is a build directory of the
+// page, optionally followed by ? and words added to the page's query; with several, each is
+// measured in turn within every row of every round, the first of them first in one round and
+// last in the next, and each has its own line, so that builds are compared under the same
+// load (the benchmarks, from the first PAGE's directory, once a row a round). Nothing is
+// asserted; the figures are for the README.
 // Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -33,7 +34,7 @@ const rows = [
 const cpuSeconds = 3;
 const Median = (list) => { const s = [...list].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
-// User and system time of a process and all its descendants, in seconds, from /proc.
+// User and system time, in seconds, of each process in a process's tree, from /proc.
 function TreeCpuSeconds(root) {
   const processes = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -55,17 +56,22 @@ function TreeCpuSeconds(root) {
     }
   }
   const ticksPerSecond = Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout) || 100;
-  let ticks = 0;
-  for (const pid of tree) ticks += processes.get(pid)?.ticks || 0;
-  return ticks / ticksPerSecond;
+  const seconds = new Map();
+  for (const pid of tree) if (processes.has(pid)) seconds.set(pid, processes.get(pid).ticks / ticksPerSecond);
+  return seconds;
 }
 
+// The time of the processes there at the end, less what each had at the start: one that ends
+// meanwhile (a closed page's) takes its whole time with it, and is left out rather than
+// counted as less than none.
 async function CpuPerSecond(browser) {
   const pid = browser.process().pid;
   const before = TreeCpuSeconds(pid);
   const start = performance.now();
   await new Promise((resolve) => setTimeout(resolve, cpuSeconds * 1000));
-  return (TreeCpuSeconds(pid) - before) / ((performance.now() - start) / 1000);
+  let used = 0;
+  for (const [child, seconds] of TreeCpuSeconds(pid)) used += seconds - (before.get(child) || 0);
+  return used / ((performance.now() - start) / 1000);
 }
 
 async function PageFigures(browser, server, query, { width, height, threads }) {
@@ -76,7 +82,7 @@ async function PageFigures(browser, server, query, { width, height, threads }) {
   await lib.WaitForFrames(page, (await lib.Frames(page)) + frames, 600000);
   const stats = await page.evaluate((n) => {
     const s = window.ombrelStats;
-    return { build: s.build, present: s.present, frameMs: s.frameMs.slice(-n), convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
+    return { build: s.build, frameMs: s.frameMs.slice(-n), convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
   }, frames);
   // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
   await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
@@ -84,7 +90,7 @@ async function PageFigures(browser, server, query, { width, height, threads }) {
   await new Promise((resolve) => setTimeout(resolve, 500));
   const paused = await CpuPerSecond(browser);
   await page.close();
-  return { build: stats.build, presentName: stats.present, frame: Median(stats.frameMs), present: Median(stats.convertMs) + Median(stats.showMs),
+  return { build: stats.build, frame: Median(stats.frameMs), present: Median(stats.convertMs) + Median(stats.showMs),
     running, paused };
 }
 
@@ -132,16 +138,15 @@ for (let round = 0; round < rounds; round++) {
 console.log(`medians of ${rounds} rounds of medians of ${frames} frames, ms per frame, start pose; `
   + 'CPU: seconds of the whole browser\'s CPU time per second');
 const pageColumn = pages.length > 1 ? ' page |' : '';
-console.log(`| screen | threads |${pageColumn} present | page frame (present) | back to back in chromium | native SSE2 | CPU running | CPU paused |`);
-console.log(`|---|---|${pages.length > 1 ? '---|' : ''}---|---|---|---|---|---|`);
+console.log(`| screen | threads |${pageColumn} page frame (present) | back to back in chromium | native SSE2 | CPU running | CPU paused |`);
+console.log(`|---|---|${pages.length > 1 ? '---|' : ''}---|---|---|---|---|`);
 for (const [index, row] of rows.entries()) {
   const bench = (key) => fixed(Median(benches[index].map((m) => m[key])));
   const threads = row.threads === 1 ? '1 (single-thread build)' : String(row.threads);
   for (const [i, page] of pages.entries()) {
     const figure = (key) => fixed(Median(measured[index][i].map((m) => m[key])));
-    const present = [...new Set(measured[index][i].map((m) => m.presentName || '2D canvas'))].join(', ');
-    console.log(`| ${row.width}x${row.height} | ${threads} |${pages.length > 1 ? ` ${page.name} |` : ''} ${present} `
-      + `| ${figure('frame')} (${figure('present')}) | ${bench('chromium')} | ${bench('native')} | ${figure('running')} `
+    console.log(`| ${row.width}x${row.height} | ${threads} |${pages.length > 1 ? ` ${page.name} |` : ''} `
+      + `${figure('frame')} (${figure('present')}) | ${bench('chromium')} | ${bench('native')} | ${figure('running')} `
       + `| ${figure('paused')} |`);
   }
 }
