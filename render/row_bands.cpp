@@ -313,41 +313,36 @@ void DrawRows(int index, void* context)
         blend = BlendHaloRowLanes<BlendHaloColumns16>;
     }
 #endif
+    // The caller has cleared this thread's slot; a lap adds the time since the last to one
+    // of its sums (none for a lap that only marks).
     BandThreadTimes* times = bandTimes != nullptr ? &bandTimes->thread[index] : nullptr;
-    double mark = 0;
-    if (times != nullptr) {
-        *times = {};
-        times->start = mark = Microseconds();
-    }
+    double mark = times != nullptr ? Microseconds() : 0;
+    auto lap = [&](double BandThreadTimes::*sum) {
+        if (times == nullptr)
+            return;
+        double now = Microseconds();
+        if (sum != nullptr)
+            times->*sum += now - mark;
+        mark = now;
+    };
+    if (times != nullptr)
+        times->start = mark;
     for (;;) {
-        if (times != nullptr) {
-            double now = Microseconds();
-            times->out += now - mark;
-            mark = now;
-        }
+        lap(&BandThreadTimes::out);
         std::int32_t group = NextGroup(index, frame->threads);
         if (group < 0)
             break;
         std::int32_t first = group * rowGroupSize;
         std::int32_t last = screenHeight - first < rowGroupSize ? screenHeight : first + rowGroupSize;
         int rowCount = last - first;
-        if (times != nullptr) {
+        if (times != nullptr)
             times->groups++;
-            mark = Microseconds();
-        }
+        lap(nullptr);
         clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
-        if (times != nullptr) {
-            double now = Microseconds();
-            times->clear += now - mark;
-            mark = now;
-        }
+        lap(&BandThreadTimes::clear);
         for (std::int32_t f = 0; f < frame->faceCount; f++)
             DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
-        if (times != nullptr) {
-            double now = Microseconds();
-            times->faces += now - mark;
-            mark = now;
-        }
+        lap(&BandThreadTimes::faces);
         // A whole group that no glow reaches goes out as it is; the rest are made rows first.
         bool glows = false;
         for (std::int32_t h = 0; h < frame->haloCount && !glows; h++)
