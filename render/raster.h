@@ -25,7 +25,13 @@
 #define OMBREL_AVX2 __attribute__((target("avx2")))
 // Sixteen-lane code. The compiler's AVX-512 brings FMA with it and no target can take it away:
 // the build's -ffp-contract=off alone keeps every product rounded before its sum there.
+#if OMBREL_EMULATED_AVX512
+// A test build's sixteen lanes run on a processor without AVX-512: their intrinsics are SIMDe's
+// portable ones (render/lanes_x86.h), and the code around them may use AVX2 alone.
+#define OMBREL_AVX512 OMBREL_AVX2
+#else
 #define OMBREL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl")))
+#endif
 #elif defined(__wasm_simd128__) && defined(__SSE2__)
 #define OMBREL_X86 0
 #define OMBREL_SSE2 1

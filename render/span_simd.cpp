@@ -112,6 +112,9 @@ X86Lanes FindX86Lanes()
     // they are the ones that lack VBMI, which every later design with AVX-512 has, AMD's
     // included. There the eight lanes stay the default.
     found.fastAvx512 = found.avx512 && (c & bit_AVX512VBMI) != 0;
+#if OMBREL_EMULATED_AVX512
+    found.avx512 = found.avx2;
+#endif
     return found;
 }
 

@@ -20,12 +20,13 @@ test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-d
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
-      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static git)
+      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static git libsimde-dev)
 # What only an x86 machine uses: the cross compiler to 64-bit ARM and the emulator its tests
-# run under, and Wine, which runs x86 Windows programs. On 64-bit ARM the linux build is the
+# run under, Wine, which runs x86 Windows programs, and SIMDe, which runs the AVX-512 code on
+# an x86 processor without it. On 64-bit ARM the linux build is the
 # ARM one and scripts/test.sh leaves those stages out.
 if [[ $(dpkg --print-architecture) == arm64 ]]; then
-  x86_only=" g++-aarch64-linux-gnu qemu-user qemu-user-static wine wine64 wine32:i386 "
+  x86_only=" g++-aarch64-linux-gnu qemu-user qemu-user-static wine wine64 wine32:i386 libsimde-dev "
   kept=()
   for pkg in "${test[@]}"; do
     [[ $x86_only == *" $pkg "* ]] || kept+=("$pkg")
