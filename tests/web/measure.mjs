@@ -2,8 +2,10 @@
 // measured in one run: for each screen and thread count, the page's frame in chromium (the
 // median over FRAMES frames, each after the pass's wait, with the present's part of it), the
 // same frames back to back in chromium (ombrel-bench in the page) and natively with four SSE2
-// lanes (build/linux/ombrel-bench), and the CPU time the whole browser uses per second while
-// the page runs and while it is paused. One thread is the single-thread build; the others are
+// lanes (build/linux/ombrel-bench), natively again with the page's 30 ms sleep before each
+// frame (what a frame costs a processor and caches that idled, as the page's do between
+// frames), and the CPU time the whole browser uses per second while the page runs and while it
+// is paused. One thread is the single-thread build; the others are
 // the threaded one. Every row is measured once a round, the three kinds one after another, and
 // each figure is the median of its rounds, so that a burst of other work on the machine moves
 // one round and not the table. Each PAGE (build/web by default) is a build directory of the
@@ -116,9 +118,9 @@ async function ChromiumBench(browser, server, row) {
   return BenchFrame(output, row);
 }
 
-function NativeBench(row) {
+function NativeBench(row, extra = []) {
   const bench = path.join(lib.root, 'build/linux/ombrel-bench');
-  const result = spawnSync(bench, ['--sse2', ...BenchArguments(row)], { encoding: 'utf8' });
+  const result = spawnSync(bench, ['--sse2', ...BenchArguments(row), ...extra], { encoding: 'utf8' });
   return result.status === 0 ? BenchFrame(result.stdout, row) : NaN;
 }
 
@@ -135,21 +137,23 @@ for (let round = 0; round < rounds; round++) {
       const figures = await PageFigures(browser, servers[i], pages[i].query, row);
       measured[index][i].push({ ...figures, chromium: await ChromiumBench(browser, servers[i], row) });
     }
-    benches[index].push({ native: NativeBench(row) });
+    benches[index].push({ native: NativeBench(row), slept: NativeBench(row, ['--gap', '30']) });
   }
 }
 console.log(`medians of ${rounds} rounds of medians of ${frames} frames, ms per frame, start pose; `
   + 'CPU: seconds of the whole browser\'s CPU time per second');
 const pageColumn = pages.length > 1 ? ' page |' : '';
-console.log(`| screen | threads |${pageColumn} page frame (present) | back to back in chromium | native SSE2 | CPU running | CPU paused |`);
-console.log(`|---|---|${pages.length > 1 ? '---|' : ''}---|---|---|---|---|`);
+console.log(`| screen | threads |${pageColumn} page frame (present) | back to back in chromium | native SSE2 `
+  + '| native SSE2, 30 ms sleep first | CPU running | CPU paused |');
+console.log(`|---|---|${pages.length > 1 ? '---|' : ''}---|---|---|---|---|---|`);
 for (const [index, row] of rows.entries()) {
   const bench = (key) => fixed(Median(benches[index].map((m) => m[key])));
   const threads = row.threads === 1 ? '1 (single-thread build)' : String(row.threads);
   for (const [i, page] of pages.entries()) {
     const figure = (key) => fixed(Median(measured[index][i].map((m) => m[key])));
     console.log(`| ${row.width}x${row.height} | ${threads} |${pages.length > 1 ? ` ${page.name} |` : ''} `
-      + `${figure('frame')} (${figure('present')}) | ${figure('chromium')} | ${bench('native')} | ${figure('running')} `
+      + `${figure('frame')} (${figure('present')}) | ${figure('chromium')} | ${bench('native')} | ${bench('slept')} `
+      + `| ${figure('running')} `
       + `| ${figure('paused')} |`);
   }
 }
