@@ -128,6 +128,20 @@ wait_for_frame() {
   return 1
 }
 
+# wait_for_figure OUT FRAME SECONDS: screenshots until one differs from FRAME, the headless
+# frame with no figure, at most SECONDS; the last is OUT. A frame whose rendering no tick of the
+# clock falls inside measures 0 ms, which leaves the smoothed time 0 and no figure until one
+# does, so the program's first frames may have none.
+wait_for_figure() {
+  local tenths=$(($3 * 10)) i
+  for ((i = 0; i < tenths; i += 2)); do
+    shot "$1"
+    different "$1" "$2" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # wait_for_still OUT SECONDS: screenshots a second apart until two in a row are the same
 # outside the corner (a glide has come to rest); the last is OUT.
 wait_for_still() {

@@ -23,7 +23,8 @@ matches_one_of() {
 session() {
   local arch=$1 label="$1 $size" shots=$WORK/$1-$size
   start_and_check_first "$arch" "$runFonts" "$arch-$size" masked || return 0
-  check "$label: the figure is drawn in the corner" different "$shots-first.png" "$REFERENCE/$size-x64-start.png"
+  check "$label: the figure is drawn in the corner" \
+    wait_for_figure "$shots-figure.png" "$REFERENCE/$size-x64-start.png" 10
 
   # Turn: right button down, one step right, button up. The button's implicit grab sends
   # the move to the program alone, so it is taken exactly once.
