@@ -27,7 +27,7 @@
 // the build's -ffp-contract=off alone keeps every product rounded before its sum there.
 #if OMBREL_EMULATED_AVX512
 // A test build's sixteen lanes run on a processor without AVX-512: their intrinsics are SIMDe's
-// portable ones (render/lanes_x86.h), and the code around them may use AVX2 alone.
+// portable ones (tests/emulated_avx512.h), and the code around them may use AVX2 alone.
 #define OMBREL_AVX512 OMBREL_AVX2
 #else
 #define OMBREL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl")))

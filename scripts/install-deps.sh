@@ -23,8 +23,8 @@ test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-d
       clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static git libsimde-dev)
 # What only an x86 machine uses: the cross compiler to 64-bit ARM and the emulator its tests
 # run under, Wine, which runs x86 Windows programs, and SIMDe, which runs the AVX-512 code on
-# an x86 processor without it. On 64-bit ARM the linux build is the
-# ARM one and scripts/test.sh leaves those stages out.
+# an x86 processor without it. On 64-bit ARM the linux build is the ARM one and
+# scripts/test.sh leaves those stages out.
 if [[ $(dpkg --print-architecture) == arm64 ]]; then
   x86_only=" g++-aarch64-linux-gnu qemu-user qemu-user-static wine wine64 wine32:i386 libsimde-dev "
   kept=()
