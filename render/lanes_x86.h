@@ -120,6 +120,28 @@ struct Sse2Lanes {
 };
 
 #if OMBREL_X86
+// base[index] for the four lanes of index, which are inside the array: the wide lane types'
+// fetch, a quarter or a half of their vector at a time.
+OMBREL_AVX2 inline __m128i FetchFourWords(const std::uint32_t* base, __m128i index)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    // Two indices to a 64-bit move; they are not negative.
+    const std::uint64_t pairs[2] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(index)),
+                                    static_cast<std::uint64_t>(_mm_extract_epi64(index, 1))};
+    const std::uint32_t at[4] = {static_cast<std::uint32_t>(pairs[0]), static_cast<std::uint32_t>(pairs[0] >> 32),
+                                 static_cast<std::uint32_t>(pairs[1]), static_cast<std::uint32_t>(pairs[1] >> 32)};
+#else
+    const std::uint32_t at[4] = {static_cast<std::uint32_t>(_mm_cvtsi128_si32(index)),
+                                 static_cast<std::uint32_t>(_mm_extract_epi32(index, 1)),
+                                 static_cast<std::uint32_t>(_mm_extract_epi32(index, 2)),
+                                 static_cast<std::uint32_t>(_mm_extract_epi32(index, 3))};
+#endif
+    __m128i w = _mm_cvtsi32_si128(static_cast<int>(base[at[0]]));
+    w = _mm_insert_epi32(w, static_cast<int>(base[at[1]]), 1);
+    w = _mm_insert_epi32(w, static_cast<int>(base[at[2]]), 2);
+    return _mm_insert_epi32(w, static_cast<int>(base[at[3]]), 3);
+}
+
 struct Avx2Lanes {
     static constexpr int width = 8;
     using F = __m256;
@@ -166,27 +188,8 @@ struct Avx2Lanes {
     // fetched, its index being inside the array.
     OMBREL_AVX2 static I Gather(const std::uint32_t* base, I index, I)
     {
-        const __m128i halves[2] = {_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1)};
-        __m128i words[2];
-        for (int h = 0; h < 2; h++) {
-#if defined(__x86_64__) || defined(_M_X64)
-            // Two indices to a 64-bit move; they are not negative.
-            const std::uint64_t pairs[2] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves[h])),
-                                            static_cast<std::uint64_t>(_mm_extract_epi64(halves[h], 1))};
-            const std::uint32_t at[4] = {static_cast<std::uint32_t>(pairs[0]), static_cast<std::uint32_t>(pairs[0] >> 32),
-                                         static_cast<std::uint32_t>(pairs[1]), static_cast<std::uint32_t>(pairs[1] >> 32)};
-#else
-            const std::uint32_t at[4] = {static_cast<std::uint32_t>(_mm_cvtsi128_si32(halves[h])),
-                                         static_cast<std::uint32_t>(_mm_extract_epi32(halves[h], 1)),
-                                         static_cast<std::uint32_t>(_mm_extract_epi32(halves[h], 2)),
-                                         static_cast<std::uint32_t>(_mm_extract_epi32(halves[h], 3))};
-#endif
-            __m128i w = _mm_cvtsi32_si128(static_cast<int>(base[at[0]]));
-            w = _mm_insert_epi32(w, static_cast<int>(base[at[1]]), 1);
-            w = _mm_insert_epi32(w, static_cast<int>(base[at[2]]), 2);
-            words[h] = _mm_insert_epi32(w, static_cast<int>(base[at[3]]), 3);
-        }
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(words[0]), words[1], 1);
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(FetchFourWords(base, _mm256_castsi256_si128(index))),
+                                       FetchFourWords(base, _mm256_extracti128_si256(index, 1)), 1);
     }
 #if defined(__i386__) || defined(_M_IX86)
     // With eight vector registers in all, the halves are paired first, which frees two rows
@@ -277,9 +280,14 @@ struct Avx512Lanes {
     OMBREL_AVX512 static I AsInt(F a) { return _mm512_castps_si512(a); }
     OMBREL_AVX512 static F AsFloat(I i) { return _mm512_castsi512_ps(i); }
     OMBREL_AVX512 static int Bits(M mask) { return mask; }
-    OMBREL_AVX512 static I Gather(const std::uint32_t* base, I index, M mask)
+    // Word by word too, a quarter at a time: on the Zen 5 processors this was measured on, a
+    // frame took 0.83 to 0.90 of its time with VPGATHERDD (1080p and 4K, one thread and 15).
+    OMBREL_AVX512 static I Gather(const std::uint32_t* base, I index, M)
     {
-        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, base, 4);
+        I words = _mm512_castsi128_si512(FetchFourWords(base, _mm512_castsi512_si128(index)));
+        words = _mm512_inserti32x4(words, FetchFourWords(base, _mm512_extracti32x4_epi32(index, 1)), 1);
+        words = _mm512_inserti32x4(words, FetchFourWords(base, _mm512_extracti32x4_epi32(index, 2)), 2);
+        return _mm512_inserti32x4(words, FetchFourWords(base, _mm512_extracti32x4_epi32(index, 3)), 3);
     }
 };
 #endif

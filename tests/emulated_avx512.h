@@ -1,14 +1,13 @@
 // tests/emulated_avx512.h: forced ahead of every source of the emulated test build, so that the
 // sixteen-lane shading runs, and is compared with the reference loops, on an x86 processor
 // without AVX-512 too. Each _mm512 name the lane type uses becomes SIMDe's portable form of
-// that instruction, or, for the four SIMDe 0.7 lacks, one written below lane by lane from the
+// that instruction, or, for the three SIMDe 0.7 lacks, one written below lane by lane from the
 // instruction's definition. The code around them is compiled for AVX2 (render/raster.h).
 #pragma once
 #define OMBREL_EMULATED_AVX512 1
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 // The compiler's own header first: the names defined below then cover its forms.
 #include <immintrin.h>
@@ -35,19 +34,6 @@ inline simde__m512 ToFloat(simde__m512i a)
     for (int k = 0; k < 16; k++)
         out[k] = static_cast<float>(in[k]);
     return simde_mm512_loadu_ps(out);
-}
-
-// VPGATHERDD reads only the lanes of its mask; the others keep the first operand's.
-inline simde__m512i Gather(simde__m512i src, simde__mmask16 mask, simde__m512i index, const void* base, int scale)
-{
-    std::int32_t lanes[16], at[16];
-    simde_mm512_storeu_si512(lanes, src);
-    simde_mm512_storeu_si512(at, index);
-    for (int k = 0; k < 16; k++) {
-        if (mask >> k & 1)
-            std::memcpy(&lanes[k], static_cast<const char*>(base) + static_cast<std::intptr_t>(at[k]) * scale, 4);
-    }
-    return simde_mm512_loadu_si512(lanes);
 }
 
 // The real store faults off a 64-byte boundary, so this one stops the test there.
@@ -118,5 +104,11 @@ inline void Stream(void* p, simde__m512i a)
 #define _mm512_castps_si512 simde_mm512_castps_si512
 #undef _mm512_castsi512_ps
 #define _mm512_castsi512_ps simde_mm512_castsi512_ps
-#undef _mm512_mask_i32gather_epi32
-#define _mm512_mask_i32gather_epi32 emulated::Gather
+#undef _mm512_castsi128_si512
+#define _mm512_castsi128_si512 simde_mm512_castsi128_si512
+#undef _mm512_castsi512_si128
+#define _mm512_castsi512_si128 simde_mm512_castsi512_si128
+#undef _mm512_extracti32x4_epi32
+#define _mm512_extracti32x4_epi32 simde_mm512_extracti32x4_epi32
+#undef _mm512_inserti32x4
+#define _mm512_inserti32x4 simde_mm512_inserti32x4
