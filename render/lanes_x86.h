@@ -281,7 +281,7 @@ struct Avx512Lanes {
     OMBREL_AVX512 static F AsFloat(I i) { return _mm512_castsi512_ps(i); }
     OMBREL_AVX512 static int Bits(M mask) { return mask; }
     // Word by word too, a quarter at a time: on the Zen 5 processors this was measured on, a
-    // frame took 0.83 to 0.90 of its time with VPGATHERDD (1080p and 4K, one thread and 15).
+    // frame took 0.66 to 0.87 of its time with VPGATHERDD (1080p and 4K, one thread and 15).
     OMBREL_AVX512 static I Gather(const std::uint32_t* base, I index, M)
     {
         I words = _mm512_castsi128_si512(FetchFourWords(base, _mm512_castsi512_si128(index)));
