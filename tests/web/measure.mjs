@@ -6,7 +6,7 @@
 // frame (what a frame costs a processor and caches that idled, as the page's do between
 // frames), and the CPU time the whole browser uses per second while the page runs and while it
 // is paused. One thread is the single-thread build; the others are
-// the threaded one. Every row is measured once a round, the three kinds one after another, and
+// the threaded one. Every row is measured once a round, the four kinds one after another, and
 // each figure is the median of its rounds, so that a burst of other work on the machine moves
 // one round and not the table. Each PAGE (build/web by default) is a build directory of the
 // page, optionally followed by ? and words added to the page's query; with several, each is
