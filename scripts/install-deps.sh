@@ -6,7 +6,7 @@
 #                                   dependencies)
 #   scripts/install-deps.sh web     what building the browser page needs (Debian's emscripten)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
-#                                   chromium, node and npm, debootstrap, lintian and the tools the
+#                                   chromium and firefox-esr, node and npm, debootstrap, lintian and the tools the
 #                                   tests use (git clones the commit into the pristine roots)
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
@@ -16,7 +16,7 @@ build=(build-essential cmake ninja-build libsdl2-dev libpng-dev)
 # tests built to WebAssembly compile GoogleTest from Debian's sources.
 web=(cmake ninja-build emscripten node-acorn googletest)
 package=("${build[@]}" dpkg-dev file)
-test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-dev libx11-dev
+test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium firefox-esr libgtest-dev libx11-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip

@@ -57,6 +57,9 @@ EM_JS(void, PageShowState, (int active, int ended), { Module.ombrelShowState(act
 EM_JS(void, PageFrameDone, (double frameMs), { Module.ombrelFrameDone(frameMs); });
 EM_JS(void, PageFail, (const char* message), { Module.ombrelFail(UTF8ToString(message)); });
 EM_JS(void, PageShowBuild, (int threads, int lanes), { Module.ombrelShowBuild(threads, lanes); });
+// True while the page is entering full screen or taking the pointer lock, whose made-up
+// pointer movement is no move of the user's.
+EM_JS(int, PageSettling, (), { return Module.ombrelSettling() ? 1 : 0; });
 // Where the page last saw the pointer before the program started, so that the first move
 // after the start has travel; false when it saw none.
 EM_JS(int, PageLastPointer, (double* x, double* y), {
@@ -127,6 +130,9 @@ void RunWaitingPasses()
         }
         Dispatch(TakeEvent());
         if (appActive != 0) {
+            // Going on takes a key press, which only a page with the focus gets; a later
+            // hidden tab or lost lock is a focus loss again.
+            webShell.pageHasFocus = true;
             loopWaiting = false;
             PageShowState(1, 0);
             AwaitRefresh(nullptr);
@@ -235,6 +241,8 @@ EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*)
         pointerY = event->clientY;
         havePointer = true;
     }
+    if (PageSettling() != 0)
+        return EM_FALSE;
     const double scale = ScreenPixelsPerPagePixel();
     Queue(PageEvent::motion, 0, dx * scale, dy * scale);
     return EM_FALSE;

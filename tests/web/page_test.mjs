@@ -34,7 +34,10 @@ async function StatusLine(page) {
 }
 
 const threadsBuild = { name: 'threads', mode: 'isolated', status: /^threaded build · [0-9]+ threads? · 4 SIMD lanes · frame [0-9]+\.[0-9]{2} ms$/ };
-const singleBuild = { name: 'single thread', mode: 'plain', status: /^single-thread build · 1 thread · 4 SIMD lanes · frame [0-9]+\.[0-9]{2} ms$/ };
+// Without isolation the page clock is coarser (Firefox counts whole milliseconds), and the
+// frame time is given only to the digits the clock has.
+const singleBuild = { name: 'single thread', mode: 'plain',
+  status: /^single-thread build · 1 thread · 4 SIMD lanes · (clock in 1 ms steps · frame [0-9]+|frame [0-9]+\.[0-9]{1,2}) ms$/ };
 for (const build of [threadsBuild, singleBuild]) {
   describe(`the ${build.name} build`, () => {
     for (const [width, height] of [[640, 480], [1280, 720]]) {
@@ -93,30 +96,40 @@ test('the status line counts the threads asked for, and its button hides it with
 // Each start screen's text, its notes about this browser and server, and what Start makes.
 const startScreens = [
   { name: 'cross-origin isolated, with the font: no notes; device pixels; full screen first', mode: 'isolated',
-    notes: [], pixels: 'device', fullScreenFirst: true, size: [900, 500] },
+    notes: [], pixels: 'device', fullScreenFirst: true },
   { name: 'not isolated, without the font: one thread and no figure; the lighter page pixels', mode: 'plain-nofont',
     notes: [/One thread: the page is not served cross-origin isolated/, /No usable font \(text1.txt and text1.bmp\)/],
-    pixels: 'css', fullScreenFirst: false, size: [450, 250] },
+    pixels: 'css', fullScreenFirst: false },
 ];
 for (const c of startScreens) {
   test(`the start screen, ${c.name}`, async () => {
     const page = await browser.newPage();
-    await page.setViewport({ width: 450, height: 250, deviceScaleFactor: 2 });
+    await lib.SetWindow(page, 450, 250, 2);
     await page.goto(`http://127.0.0.1:${server.address().port}/${c.mode}/`);
     await page.waitForFunction(() => window.ombrelStats.state === 'ready');
     const shown = await page.evaluate(() => ({
       title: document.querySelector('#start h1').textContent,
       text: document.getElementById('start').innerText,
+      screen: [screen.width, screen.height],
       notes: [...document.querySelectorAll('#notes li')].map((item) => item.textContent),
       buttons: [...document.querySelectorAll('#start button')].filter((b) => !b.hidden).map((b) => b.textContent),
       line: document.getElementById('line').textContent,
       frames: window.ombrelFrames,
     }));
     assert.equal(shown.title, 'Ombrel');
-    for (const said of [/right button held \+ mouse, or two fingers/, /W \/ S, D \/ A, Q \/ E/, /R \/ F/, /Escape/,
-      /The number top-left is 1000 divided by the smoothed milliseconds/, /900x500/, /450x250/]) {
+    // Start goes full screen, so what it will draw is the screen, in device or page pixels.
+    const [screenWidth, screenHeight] = shown.screen;
+    const size = c.pixels === 'device' ? [2 * screenWidth, 2 * screenHeight] : [screenWidth, screenHeight];
+    for (const said of [/inside two nested cubes/, /^mouse\tslide the view/m, /right button held \+ mouse\tturn/,
+      /W \/ S\t.*at the start: away \/ nearer/, /D \/ A\t.*right \/ left/, /Q \/ E\t.*down \/ up/, /R \/ F/,
+      /Escape\twith the pointer locked, the browser takes the first press/, /with the pointer free, Escape stops/,
+      /The number top-left is 1000 divided by the smoothed milliseconds/,
+      new RegExp(`Start takes the whole screen and hides the pointer and draws ${2 * screenWidth}x${2 * screenHeight} pixels`),
+      new RegExp(`sharp as the screen \\(${2 * screenWidth}x${2 * screenHeight}\\)`),
+      new RegExp(`fewer to draw \\(${screenWidth}x${screenHeight}\\)`)]) {
       assert.match(shown.text, said);
     }
+    assert.doesNotMatch(shown.text, /finger/);
     assert.equal(shown.notes.length, c.notes.length);
     c.notes.forEach((note, i) => assert.match(shown.notes[i], note));
     assert.deepEqual(shown.buttons, ['Start', 'Full screen']);
@@ -128,6 +141,7 @@ for (const c of startScreens) {
       assert.equal(await page.$eval('#start', (start) => start.hidden), false);
     }
     await page.click(`input[name="pixels"][value="${c.pixels}"]`);
+    assert.match(await page.$eval('#size-line', (p) => p.textContent), new RegExp(`draws ${size[0]}x${size[1]} pixels`));
     await page.click('#start-button');
     await lib.WaitForFrames(page, 1);
     const started = await page.evaluate(() => ({
@@ -135,8 +149,11 @@ for (const c of startScreens) {
       fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
       startShown: !document.getElementById('start').hidden,
     }));
-    assert.deepEqual(started, { width: c.size[0], height: c.size[1], fullScreen: true, locked: true, startShown: false });
-    await SameAsHeadless(page, c.size[0], c.size[1], 'frame\n', c.mode.includes('nofont'));
+    assert.deepEqual(started, { width: size[0], height: size[1], fullScreen: true, locked: true, startShown: false });
+    // Nothing made up while entering full screen or taking the lock moves the view: frames
+    // later it is still the start view.
+    await lib.WaitForMoreFrames(page, 20);
+    await SameAsHeadless(page, size[0], size[1], 'frame\n', c.mode.includes('nofont'));
     await page.close();
   });
 }
@@ -153,7 +170,7 @@ test('a refused full screen and pointer lock are said, and the first move after 
   });
   await page.goto(`http://127.0.0.1:${server.address().port}/isolated/`);
   await page.waitForFunction(() => window.ombrelStats.state === 'ready');
-  const button = await page.$eval('#start-button', (b) => { const r = b.getBoundingClientRect(); return [r.x + 5, r.y + 5]; });
+  const button = await StartButtonPlace(page);
   await page.mouse.click(button[0], button[1]);
   await lib.WaitForFrames(page, 1);
   assert.match(await lib.Line(page), /^Full screen was refused\. The pointer lock was refused: the view follows the pointer/);
@@ -182,44 +199,80 @@ test('a browser without SIMD runs the reference-loop build, says so, and draws t
   await page.close();
 });
 
-// Each browser simulated before the page's own script runs; none may ask for full screen or
-// the pointer lock, even when clicked, or draw a frame.
+// Where a user clicks Start: its middle, scrolled into sight; where the page offers no Start,
+// the middle of the start screen.
+async function StartButtonPlace(page) {
+  return page.evaluate(() => {
+    const button = document.getElementById('start-button');
+    const shown = !button.hidden && !document.getElementById('start').hidden;
+    if (shown) button.scrollIntoView({ block: 'center' });
+    const r = shown ? button.getBoundingClientRect() : { x: 0, y: 0, width: innerWidth, height: innerHeight };
+    return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];
+  });
+}
+
+// What the page cannot have, each made by the server or by a browser simulated before the
+// page's own script runs: the start screen says it in one line before anything is asked, and
+// a click where Start is (or would be) asks for no full screen or pointer lock and draws
+// nothing. A font that is not one is said the same way, and Start then runs without the figure.
+const packageIndex = `file://${lib.webDir}/index.html`;
 const cannotRun = [
-  { name: 'no WebAssembly', mode: 'isolated', query: '', line: /^Ombrel cannot run here: this browser has no WebAssembly\.$/,
+  { name: 'a server forbidding WebAssembly', mode: 'isolated-csp',
+    line: /^Ombrel cannot start: the server forbids WebAssembly on this page \(its Content-Security-Policy lacks 'wasm-unsafe-eval'\)/ },
+  { name: 'the page opened from disk', url: packageIndex,
+    line: /^Ombrel cannot start from a file opened on disk: .* Open it through a web server: in this folder run python3 serve\.py/ },
+  { name: 'no worker script for the threads', mode: 'isolated-noworker',
+    line: /^Ombrel cannot start: the server has no ombrel-threads\.worker\.js \(it answered 404\)\. Every file of the package must sit beside index\.html\.$/ },
+  { name: 'scripts sent as text', mode: 'isolated-textjs',
+    line: /^Ombrel cannot start: the server sends ombrel-threads\.js as text\/plain, not as JavaScript/ },
+  { name: 'a download that stalls', mode: 'plain-stall', query: '?stall=1500',
+    line: /^Ombrel cannot start: the download of ombrel\.wasm stalled \(nothing came for 2 s\)\. Reload the page to try again\.$/ },
+  { name: 'no WebAssembly', mode: 'isolated', line: /^Ombrel cannot run here: this browser has no WebAssembly\.$/,
     simulate: () => { delete window.WebAssembly; } },
-  { name: 'no SIMD, and no reference-loop build served', mode: 'plain-nosimdbuild', query: '',
-    line: /^Ombrel cannot run here: this browser's WebAssembly has no SIMD instructions\.$/,
-    simulate: RefuseSimd },
-  { name: 'its compile refused', mode: 'plain', query: '?start', line: /^Ombrel cannot start: the browser could not run it/,
-    simulate: () => {
-      const Refuse = () => Promise.reject(new WebAssembly.CompileError('refused'));
-      WebAssembly.instantiate = Refuse;
-      WebAssembly.instantiateStreaming = Refuse;
-    } },
+  { name: 'no SIMD, and no reference-loop build served', mode: 'plain-nosimdbuild',
+    line: /^Ombrel cannot run here: this browser's WebAssembly has no SIMD instructions\.$/, simulate: RefuseSimd },
+  { name: 'its compile refused', mode: 'plain', line: /^Ombrel cannot start: this browser could not compile ombrel\.wasm \(refused\)\.$/,
+    simulate: () => { WebAssembly.compile = () => Promise.reject(new WebAssembly.CompileError('refused')); } },
+  { name: 'half a font bitmap', mode: 'plain-shortfont', starts: true,
+    line: /^No usable font: text1\.bmp is not a usable font file \(it has [0-9]+ bytes, and text1\.txt's strip needs [0-9]+\), so the frame-rate figure is off\.$/ },
 ];
 for (const c of cannotRun) {
-  test(`a browser with ${c.name} is told so in one line, and nothing is asked`, async () => {
+  test(`${c.name}: the start screen says so in one line, and Start asks nothing${c.starts ? ' and runs' : ''}`, async () => {
     const page = await browser.newPage();
     await page.setViewport({ width: 400, height: 300 });
-    await page.evaluateOnNewDocument(c.simulate);
-    await page.goto(`http://127.0.0.1:${server.address().port}/${c.mode}/${c.query}`);
-    await page.waitForFunction(() => window.ombrelStats.state === 'failed', { timeout: 30000 });
-    await page.mouse.click(200, 150);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const shown = await page.evaluate(() => ({
-      line: document.getElementById('line').textContent, startShown: !document.getElementById('start').hidden,
-      fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
-      frames: window.ombrelFrames,
+    if (c.simulate) await page.evaluateOnNewDocument(c.simulate);
+    await page.goto(c.url || `http://127.0.0.1:${server.address().port}/${c.mode}/${c.query || ''}`);
+    await page.waitForFunction(() => ['failed', 'ready'].includes(window.ombrelStats?.state), { timeout: 30000 });
+    const said = await page.evaluate(() => ({
+      state: window.ombrelStats.state, startShown: !document.getElementById('start').hidden,
+      start: !document.getElementById('start-button').hidden,
+      lines: [document.getElementById('line').textContent, ...[...document.querySelectorAll('#notes li')].map((li) => li.textContent)],
     }));
-    assert.match(shown.line, c.line);
-    assert.deepEqual({ ...shown, line: '' }, { line: '', startShown: false, fullScreen: false, locked: false, frames: 0 });
+    assert.equal(said.lines.filter((text) => c.line.test(text)).length, 1, said.lines.join(' | '));
+    assert.deepEqual([said.state, said.startShown, said.start], c.starts ? ['ready', true, true] : ['failed', true, false]);
+    const [x, y] = await StartButtonPlace(page);
+    await page.mouse.click(x, y);
+    if (c.starts) {
+      await lib.WaitForFrames(page, 3);
+      const size = await page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+      await SameAsHeadless(page, size[0], size[1], 'frame\n', true);
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const shown = await page.evaluate(() => ({
+        fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
+        frames: window.ombrelFrames, status: !document.getElementById('status').hidden,
+      }));
+      assert.deepEqual(shown, { fullScreen: false, locked: false, frames: 0, status: false });
+    }
     await page.close();
   });
 }
 
 // Touches are sent through the browser's input as a touch screen sends them, each waited for
 // by a pass as the mouse test's input is, and the frames are those of the same mouse input.
-test('two fingers turn, a light button tapped moves the light one step, one finger slides: the headless frames', async () => {
+// Chromium's DevTools input sends them; Firefox's WebDriver BiDi here has no touch screen.
+test('two fingers turn, a light button tapped moves the light one step, one finger slides: the headless frames',
+  { skip: lib.engine !== 'chromium' && 'touches are sent through chromium\'s DevTools input' }, async () => {
   const [width, height] = [640, 480];
   const page = await lib.OpenPage(browser, server, 'plain', width, height, '', true);
   const [cx, cy] = [width / 2, height / 2];
