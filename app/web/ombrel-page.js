@@ -447,12 +447,18 @@
       ombrelShowState(active, ended) {
         stats.state = ended ? 'stopped' : active ? 'running' : 'paused';
         if (ended) {
+          menuWish = null;
           if (document.pointerLockElement) document.exitPointerLock();
           status.hidden = true;
           line.textContent = 'Ombrel has stopped. Start it again below.';
           ShowStartScreen('stopped');
         } else {
-          if (active && menuShown) HideStartScreen();
+          // The menu's wish is carried out as the program takes each Escape: a paused session
+          // goes on, and a session going on is stopped by the next.
+          if (menuWish && !active) PressEscape();
+          if (menuWish === 'stop' && active) PressEscape();
+          if (menuWish === 'go on' && active) menuWish = null;
+          if (active && menuShown && !menuWish) HideStartScreen();
           line.textContent = active ? RunningLine() : touchScreen
             ? 'Paused. Tap the picture to go on.'
             : 'Paused. Click to go on (coming back to this tab needs a click too); Escape goes on without the '
@@ -502,6 +508,7 @@
   // The start screen, first as the page opens (Start), after a stop (Start again), or as
   // the menu of a paused session (Go on, Stop).
   let menuShown = false;
+  let menuWish = null;  // 'go on' or 'stop', asked for on the menu and not yet done
   function ShowStartScreen(mode) {
     menuShown = mode === 'menu';
     Element('start-button').textContent = mode === 'stopped' ? 'Start again' : 'Start';
@@ -641,13 +648,16 @@
       if (stats.state === 'running') window.dispatchEvent(new FocusEvent('blur'));
       ShowStartScreen('menu');
     });
+    // The session may not have paused yet (the menu's focus loss waits for the next pass);
+    // then the wish waits for it.
     Element('go-on-button').addEventListener('click', () => {
       HideStartScreen();
+      menuWish = 'go on';
       AskForScreen(fixedSize).then(() => { if (stats.state === 'paused') PressEscape(); });
     });
     Element('stop-button').addEventListener('click', () => {
+      menuWish = 'stop';
       if (stats.state === 'paused') PressEscape();
-      PressEscape();
     });
     // After a pause a click locks the pointer again (and makes the page full screen again).
     document.addEventListener('click', (event) => {

@@ -99,7 +99,9 @@ export function StartServer(directory = webDir) {
 export const engine = process.env.OMBREL_BROWSER || 'chromium';
 export const engines = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
 
-export async function LaunchBrowser(name = engine) {
+// touch: a browser whose pages are on a touch screen (chromium's is set per page, by
+// setViewport's hasTouch).
+export async function LaunchBrowser(name = engine, { touch = false } = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), `ombrel-${name}-`));
   let browser;
   if (name === 'firefox') {
@@ -107,7 +109,7 @@ export async function LaunchBrowser(name = engine) {
     // user gesture is refused, as in chromium, so none is faked here.
     browser = await puppeteer.launch({
       browser: 'firefox', executablePath: engines.firefox, headless: true, userDataDir, protocolTimeout: 120000,
-      extraPrefsFirefox: { 'full-screen-api.warning.timeout': 0, 'full-screen-api.transition-duration.enter': '0 0',
+      extraPrefsFirefox: { ...(touch ? { 'dom.maxtouchpoints.testing.value': 5 } : {}), 'full-screen-api.warning.timeout': 0, 'full-screen-api.transition-duration.enter': '0 0',
         'full-screen-api.transition-duration.leave': '0 0' },
     });
   } else {

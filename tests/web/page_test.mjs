@@ -3,6 +3,10 @@
 // ombrel-headless draws from the same input. Run by scripts/web-tests.sh after the web and
 // linux builds.
 import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import * as lib from './page_lib.mjs';
@@ -334,12 +338,24 @@ test('focus loss stops the frames and says how to go on; Escape or a click resum
   assert.match(await lib.Line(page), /a click locks it\. Escape now stops Ombrel\./);
   assert.notEqual(await page.$eval('#screen', (canvas) => getComputedStyle(canvas).cursor), 'none');
 
+  // Going on unlocked, a hidden tab still pauses, as a locked session's does: coming back,
+  // the page is paused.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { polling: 50 });
+  await other.close();
+  await page.bringToFront();
+  await page.waitForFunction(() => window.ombrelStats.state === 'paused');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.ombrelStats.state === 'running');
+
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
   const endedAt = await lib.Frames(page);
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await lib.Frames(page), endedAt);
   assert.match(await lib.Line(page), /stopped/);
+  assert.equal(await page.$eval('#status', (status) => status.hidden), true);
   await page.close();
 });
 
@@ -420,4 +436,85 @@ test('a size or thread count that cannot be used is refused with a line saying w
     assert.equal(await lib.Frames(page), 0, c.name);
   }
   await page.close();
+});
+
+// The package as a user unpacks it, served by its own script on a free port.
+test('the zip unpacks into one folder whose serve.py serves it cross-origin isolated, and it draws the headless frame', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-zip-'));
+  const unzipped = spawnSync('unzip', ['-q', path.join(lib.root, 'dist/ombrel-web.zip'), '-d', work]);
+  assert.equal(unzipped.status, 0, 'dist/ombrel-web.zip, made by scripts/package-web.sh');
+  assert.deepEqual(fs.readdirSync(work), ['ombrel-web']);
+  const folder = path.join(work, 'ombrel-web');
+  assert.match(fs.readFileSync(path.join(folder, 'README.txt'), 'utf8'), /python3 serve\.py[^]*Cross-Origin-Opener-Policy: same-origin[^]*Cross-Origin-Embedder-Policy: require-corp/);
+  const served = spawn('python3', ['serve.py', '0'], { cwd: folder, stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    const address = await new Promise((resolve, reject) => {
+      let said = '';
+      served.stdout.on('data', (data) => {
+        said += data;
+        const match = /http:\/\/127\.0\.0\.1:[0-9]+\//.exec(said);
+        if (match) resolve(match[0]);
+      });
+      served.on('exit', () => reject(new Error(`serve.py ended: ${said}`)));
+    });
+    const page = await browser.newPage();
+    await page.setViewport({ width: 320, height: 200 });
+    await page.goto(`${address}?size=320x200&start`);
+    await lib.WaitForFrames(page, 3);
+    assert.deepEqual(await page.evaluate(async () => [window.crossOriginIsolated, window.ombrelStats.build,
+      (await fetch('ombrel.svg')).headers.get('Content-Type')]), [true, 'threads', 'image/svg+xml']);
+    await SameAsHeadless(page, 320, 200, 'frame\n');
+    await page.close();
+  } finally {
+    served.kill();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
+
+// A phone held upright, with a note on the line: whatever the line says, each control is
+// reached where a finger lands on it, its middle and its bottom edge; the page speaks of
+// fingers; the menu button pauses and shows the start screen, from which the session goes on.
+test('on a phone with a start note showing, every control is reached at its middle and bottom edge; the menu pauses', async () => {
+  const phone = lib.engine === 'chromium' ? browser : await lib.LaunchBrowser(lib.engine, { touch: true });
+  try {
+    const page = await phone.newPage();
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    await page.goto(`http://127.0.0.1:${server.address().port}/plain-nofont/`);
+    await page.waitForFunction(() => window.ombrelStats.state === 'ready');
+    const text = await page.$eval('#start', (start) => start.innerText);
+    assert.match(text, /one finger\tslide the view[^]*two fingers\tturn the view[^]*the ☰ button\tpause/);
+    assert.doesNotMatch(text, /right button|Escape|pointer/);
+    await page.click('#start-button');
+    await lib.WaitForFrames(page, 2);
+    const reached = await page.evaluate(() => {
+      const controls = [...document.querySelectorAll('#dock-buttons button, #status button')];
+      return { line: document.getElementById('line').textContent, controls: controls.length, missed: controls.filter((control) => {
+        const r = control.getBoundingClientRect();
+        const hit = (x, y) => control.contains(document.elementFromPoint(x, y));
+        return r.width === 0 || !hit(r.x + r.width / 2, r.y + r.height / 2) || !hit(r.x + r.width / 2, r.bottom - 1);
+      }).map((control) => control.textContent) };
+    });
+    assert.match(reached.line, /No usable font/);
+    assert.doesNotMatch(reached.line, /pointer/);
+    assert.deepEqual([reached.controls, reached.missed], [10, []]);
+
+    await page.click('#menu-button');
+    await page.waitForFunction(() => window.ombrelStats.state === 'paused' && !document.getElementById('start').hidden);
+    const pausedAt = await lib.Frames(page);
+    const offered = await page.$$eval('#start button', (buttons) => buttons.filter((b) => !b.hidden).map((b) => b.textContent));
+    assert.deepEqual(offered.filter((label) => !/full screen/i.test(label)), ['Go on', 'Stop']);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await lib.Frames(page), pausedAt);
+    await page.click('#go-on-button');
+    await lib.WaitForFrames(page, pausedAt + 3);
+    assert.equal(await page.$eval('#start', (start) => start.hidden), true);
+    await page.click('#menu-button');
+    await page.waitForFunction(() => !document.getElementById('start').hidden);
+    await page.click('#stop-button');
+    await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
+    assert.equal(await page.$eval('#start-button', (b) => b.textContent), 'Start again');
+    await page.close();
+  } finally {
+    if (phone !== browser) await lib.CloseBrowser(phone);
+  }
 });
