@@ -622,11 +622,12 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
     }
 }
 
-// BlendHaloPixel for the columns from box.x0, a whole vector at a time while one fits before
-// box.x1; returns the first column left to the caller. grey - c is taken in float: greys and
+// BlendHaloPixel for the columns from .. to of a row whose (yf - y) squared is dy2, a whole
+// vector at a time while one fits; returns the first column left to the caller. grey - c is taken in float: greys and
 // channels lie in 0 .. 255, so the difference is exact either way.
 template <class L>
-OMBREL_LANES_TARGET std::int32_t BlendHaloLanes(const HaloBox& box, float dy2, std::uint32_t* colour)
+OMBREL_LANES_TARGET std::int32_t BlendHaloLanes(const HaloBox& box, float dy2, std::uint32_t* colour,
+                                                std::int32_t from, std::int32_t to)
 {
     using F = typename L::F;
     using I = typename L::I;
@@ -637,8 +638,8 @@ OMBREL_LANES_TARGET std::int32_t BlendHaloLanes(const HaloBox& box, float dy2, s
     const F grey = L::Splat(static_cast<float>(box.grey));
     const I byte = L::SplatInt(0xFF);
     const I lane = L::LoadWords(laneIndex);
-    std::int32_t x = box.x0;
-    for (; x + L::width - 1 <= box.x1; x += L::width) {
+    std::int32_t x = from;
+    for (; x + L::width - 1 <= to; x += L::width) {
         F dx = L::Sub(xf, L::ToFloat(L::AddInt(L::SplatInt(x), lane)));
         F alpha = L::Sub(L::Div(glow, L::Add(dySquared, L::Mul(dx, dx))), L::Splat(0.2f));
         // Max first: it gives its second operand, 0, for a value that is not a number, as the
@@ -701,4 +702,44 @@ OMBREL_LANES_TARGET std::int32_t SetColumnsLanes(std::uint32_t* colour, std::int
     for (; x + L::width - 1 <= to; x += L::width)
         L::StoreWords(colour + x, L::Or(L::And(L::LoadWords(colour + x), masks), words));
     return x;
+}
+
+// Columns from .. to blended: a whole vector of L at a time, then of Narrow while one fits,
+// then pixel by pixel.
+template <class L, class Narrow>
+OMBREL_LANES_TARGET void BlendHaloColumnsLanes(const HaloBox& box, float dy2, std::uint32_t* colour,
+                                               std::int32_t from, std::int32_t to)
+{
+    std::int32_t x = BlendHaloLanes<L>(box, dy2, colour, from, to);
+    if constexpr (Narrow::width < L::width)
+        x = BlendHaloLanes<Narrow>(box, dy2, colour, x, to);
+    for (; x <= to; x++)
+        colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
+}
+
+// Columns from .. to of colour, each word and'ed with mask and then or'ed with word: a whole
+// vector of L at a time, then of Narrow, then word by word.
+template <class L, class Narrow>
+OMBREL_LANES_TARGET void SetColumnsOf(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask,
+                                      std::uint32_t word)
+{
+    std::int32_t x = SetColumnsLanes<L>(colour, from, to, mask, word);
+    if constexpr (Narrow::width < L::width)
+        x = SetColumnsLanes<Narrow>(colour, x, to, mask, word);
+    for (; x <= to; x++)
+        colour[x] = (colour[x] & mask) | word;
+}
+
+// The whole of row y of a glow's box, through its parts (HaloRowPartsOf): the words known
+// beforehand set a vector at a time, the rest blended on L's lanes and then Narrow's. The
+// same bits as BlendHaloRow, the plain form of it.
+template <class L, class Narrow>
+OMBREL_LANES_TARGET void BlendHaloRowLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+{
+    const HaloRowParts parts = HaloRowPartsOf(box, y);
+    SetColumnsOf<L, Narrow>(colour, box.x0, parts.keepTo, 0x00FFFFFFu, 0);
+    SetColumnsOf<L, Narrow>(colour, parts.keepFrom, box.x1, 0x00FFFFFFu, 0);
+    SetColumnsOf<L, Narrow>(colour, parts.greyFrom, parts.greyTo, 0, parts.greyWord);
+    BlendHaloColumnsLanes<L, Narrow>(box, parts.dy2, colour, parts.blendFrom, parts.greyFrom - 1);
+    BlendHaloColumnsLanes<L, Narrow>(box, parts.dy2, colour, parts.greyTo + 1, parts.blendTo);
 }
