@@ -24,6 +24,7 @@ namespace {
 
 constexpr char temporaryStart[] = ".ombrel-";
 constexpr char temporaryEnd[] = ".part";
+constexpr char heldElsewhere[] = "another run of this program is still writing it";
 
 // Temporaries made by this process so far, so no two of its own share a name.
 long temporariesMade = 0;
@@ -152,7 +153,7 @@ bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* er
     }
     // A live session's record is held where it lies: replacing it would lose what it holds.
     if (PlatformFileHeld(target.string().c_str())) {
-        *error = CannotWrite(path, "a file another run of this program is still writing");
+        *error = CannotWrite(path, heldElsewhere);
         return false;
     }
     // Two outputs renamed onto one file would leave only the last of them.
@@ -194,6 +195,11 @@ bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* er
 
 bool PlaceDump(Dump* dump, std::string* error)
 {
+    // Another run may have begun writing the same file after this one opened its output.
+    if (PlatformFileHeld(dump->target.c_str())) {
+        *error = CannotWrite(dump->path, heldElsewhere);
+        return false;
+    }
     if (!Rename(dump->temporary, dump->target)) {
         *error = CannotWrite(dump->path, std::strerror(errno));
         return false;
