@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/display.h"
 #include "core/platform.h"
 
 // One output file on its way. Its bytes go to a temporary of the program's own, a short name
@@ -40,8 +41,8 @@ bool CommitDumps(std::vector<Dump>* dumps, std::string* error);
 void DiscardDumps(std::vector<Dump>* dumps);
 
 // The dumps' contents, written to files already open. PREFIX.colour and PREFIX.depth hold
-// the buffers' own words, little-endian as they lie in memory; the state file the light,
+// the frame's buffers' own words, little-endian as they lie in memory; the state file the light,
 // the rig's vertices, the glide, the meter and the input flags as text, quitPosted saying
 // whether a quit had been asked for. False when a write fails.
-bool WriteRawWords(std::FILE* colour, std::FILE* depth);
+bool WriteRawWords(std::FILE* colour, std::FILE* depth, const Frame& frame);
 bool WriteStateText(std::FILE* file, bool quitPosted);
