@@ -286,11 +286,16 @@ OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5
     }
 }
 
-// StepTile and ShadeTile at once, for a lane type whose vectors hold one column each (L is its
-// own RowLanes, as with four and eight lanes): the first pass steps the running values itself,
-// column after column, so that their adds run beside the fetches rather than in a loop of
-// their own before them, and only the values the second pass reads go to the tile, for the
-// columns it shades. Sixteen lanes, two columns a vector, have StepShadePairs.
+// Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, for a lane type
+// whose vectors hold one column each (L is its own RowLanes, as with four and eight lanes), in
+// two passes over its vectors: the depth test and the texel fetch first, then the light for
+// the vectors that kept an opaque texel (LightTile). Each pass is a short chain per vector, so
+// the processor keeps many vectors in flight instead of a few long fetch-then-light chains.
+// The first pass steps the running values itself, column after column, so that their adds
+// run beside the fetches rather than in a loop of their own before them, and only the values
+// the second pass reads go to the tile, for the columns it shades. A lane takes part only
+// inside its row's span and the tile's columns. Sixteen lanes, two columns a vector, have
+// StepShadePairs.
 // running, step, allStarted and rowFirst are StepTile's v, step, allStarted and rowFirst.
 template <class L>
 OMBREL_LANES_TARGET void StepShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
