@@ -250,47 +250,6 @@ OMBREL_LANES_TARGET void LightTileOf(const FaceLight<L>& light, const TileFetch<
     }
 }
 
-// Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, their running
-// values in the tile. Two passes over its vectors: the depth test and the texel fetch first,
-// then the light for the vectors that kept an opaque texel. Each pass is a short chain per
-// vector, so the processor keeps many vectors in flight instead of a few long fetch-then-light
-// chains. A lane takes part only inside its row's span and the tile's columns.
-template <class L>
-OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
-                                   std::int32_t x0, std::int32_t length, RowScratch* scratch)
-{
-    using F = typename L::F;
-    using M = typename L::M;
-    constexpr int columns = L::width / L::RowLanes::width;
-    constexpr int values = tileColumns * rowGroupSize;
-    TileFetch<L> fetch;
-    const float* tile = scratch->tile;
-    const std::uint32_t* texels = scratch->texels;
-    float* depth = scratch->groupDepth;
-    const F one = L::Splat(1.0f);
-    const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
-    const std::int32_t vectors = (length + columns - 1) / columns;
-    // The vectors whose every lane lies inside its span and the tile need no lane test.
-    const std::int32_t tileEnd = x0 + length < lanes.allTo ? x0 + length : lanes.allTo;
-    for (std::int32_t k = 0; k < vectors; k++) {
-        const std::int32_t c = k * columns;
-        const float* values0 = tile + GroupIndex(c, firstRow);
-        const std::size_t at = GroupIndex(x0 + c, firstRow);
-        F invDepth = L::Load(values0);
-        // Not a number fails the strict test, as in the reference loop.
-        M nearer = L::Greater(invDepth, L::Load(depth + at));
-        if (x0 + c < lanes.allFrom || x0 + c + columns > tileEnd) {
-            const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
-            nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
-        }
-        fetch.chosenBits[k] = 0;
-        if (L::Bits(nearer) != 0)
-            FetchTexels<L>(invDepth, L::Load(values0 + 3 * values), L::Load(values0 + 4 * values), nearer, one, texels,
-                           fetch, k);
-    }
-    LightTileOf<L>(light, fetch, firstRow, x0, vectors, scratch);
-}
-
 // The running values v of R::width rows, one per lane, moved on past column x: every lane
 // whose row has started by x takes its add, the others keep their first column's values.
 template <class R>
@@ -327,11 +286,16 @@ OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5
     }
 }
 
-// StepTile and ShadeTile at once, for a lane type whose vectors hold one column each (L is its
-// own RowLanes, as with four and eight lanes): the first pass steps the running values itself,
-// column after column, so that their adds run beside the fetches rather than in a loop of
-// their own before them, and only the values the second pass reads go to the tile, for the
-// columns it shades. Sixteen lanes, two columns a vector, step the rows into the tile first.
+// Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, for a lane type
+// whose vectors hold one column each (L is its own RowLanes, as with four and eight lanes), in
+// two passes over its vectors: the depth test and the texel fetch first, then the light for
+// the vectors that kept an opaque texel (LightTile). Each pass is a short chain per vector, so
+// the processor keeps many vectors in flight instead of a few long fetch-then-light chains.
+// The first pass steps the running values itself, column after column, so that their adds
+// run beside the fetches rather than in a loop of their own before them, and only the values
+// the second pass reads go to the tile, for the columns it shades. A lane takes part only
+// inside its row's span and the tile's columns. Sixteen lanes, two columns a vector, have
+// StepShadePairs.
 // running, step, allStarted and rowFirst are StepTile's v, step, allStarted and rowFirst.
 template <class L>
 OMBREL_LANES_TARGET void StepShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
@@ -382,6 +346,86 @@ OMBREL_LANES_TARGET void StepShadeTile(const FaceLight<L>& light, const LaneColu
     for (int value = 0; value < 5; value++)
         running[value] = v[value];
     LightTileOf<L>(light, fetch, firstRow, x0, length, scratch);
+}
+
+// The running values one column on from those of column x, from, into to, as StepTile adds
+// them: with StepWaiting while some row has not started by x.
+template <class R>
+OMBREL_LANES_TARGET __attribute__((always_inline)) inline void StepFrom(const typename R::F from[5],
+                                                                        typename R::F to[5],
+                                                                        const typename R::F step[5], std::int32_t x,
+                                                                        bool waiting, typename R::F rowFirst)
+{
+    for (int value = 0; value < 5; value++)
+        to[value] = from[value];
+    if (waiting) {
+        StepWaiting<R>(to, step, x, rowFirst);
+    } else {
+        for (int value = 0; value < 5; value++)
+            to[value] = R::Add(to[value], step[value]);
+    }
+}
+
+// StepShadeTile for a lane type whose vectors hold two columns of the group's rows side by
+// side (sixteen lanes over rows stepped eight at a time): the rows are stepped a column at a
+// time on R, L's RowLanes, each column's values a half of L's vector, joined only for the
+// vectors and values the pass needs, instead of going through the tile. Column x0 + c's
+// values are the low half of vector c / 2 and column x0 + c + 1's the high half.
+template <class L>
+OMBREL_LANES_TARGET void StepShadePairs(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
+                                        std::int32_t x0, std::int32_t length, typename L::RowLanes::F running[5],
+                                        const typename L::RowLanes::F step[5], std::int32_t allStarted,
+                                        typename L::RowLanes::F rowFirst, RowScratch* scratch)
+{
+    using R = typename L::RowLanes;
+    static_assert(L::width == 2 * R::width, "two columns a vector");
+    using F = typename L::F;
+    using M = typename L::M;
+    constexpr int columns = 2;
+    constexpr int values = tileColumns * rowGroupSize;
+    TileFetch<L> fetch;
+    float* tile = scratch->tile;
+    const std::uint32_t* texels = scratch->texels;
+    float* depth = scratch->groupDepth;
+    const F one = L::Splat(1.0f);
+    const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
+    const std::int32_t tileEnd = x0 + length < lanes.allTo ? x0 + length : lanes.allTo;
+    const std::int32_t waiting = allStarted - x0 < length ? allStarted - x0 : length;
+    const std::int32_t vectors = (length + columns - 1) / columns;
+    // In copies of their own, which the compiler can keep in registers: the tile's stores
+    // might alias the caller's array, for all it knows.
+    typename R::F v[5], next[5];
+    for (int value = 0; value < 5; value++)
+        v[value] = running[value];
+    for (std::int32_t k = 0; k < vectors; k++) {
+        const std::int32_t c = k * columns;
+        float* values0 = tile + GroupIndex(c, firstRow);
+        const std::size_t at = GroupIndex(x0 + c, firstRow);
+        StepFrom<R>(v, next, step, x0 + c, c < waiting, rowFirst);
+        const F invDepth = L::Join(v[0], next[0]);
+        // Not a number fails the strict test, as in the reference loop.
+        M nearer = L::Greater(invDepth, L::Load(depth + at));
+        if (x0 + c < lanes.allFrom || x0 + c + columns > tileEnd) {
+            const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
+            nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
+        }
+        fetch.chosenBits[k] = 0;
+        if (L::Bits(nearer) != 0) {
+            FetchTexels<L>(invDepth, L::Join(v[3], next[3]), L::Join(v[4], next[4]), nearer, one, texels, fetch, k);
+            L::Store(values0, invDepth);
+            L::Store(values0 + values, L::Join(v[1], next[1]));
+            L::Store(values0 + 2 * values, L::Join(v[2], next[2]));
+        }
+        // An odd tile's last high half is the column after it, where the caller goes on from.
+        if (c + 1 < length)
+            StepFrom<R>(next, v, step, x0 + c + 1, c + 1 < waiting, rowFirst);
+        else
+            for (int value = 0; value < 5; value++)
+                v[value] = next[value];
+    }
+    for (int value = 0; value < 5; value++)
+        running[value] = v[value];
+    LightTileOf<L>(light, fetch, firstRow, x0, vectors, scratch);
 }
 
 // For each lane's row, a float at least every running invDepth of its piece of the columns
@@ -528,12 +572,10 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
             StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
             continue;
         }
-        if constexpr (L::width == R::width) {
+        if constexpr (L::width == R::width)
             StepShadeTile<L>(light, columns, firstRow, x0, length, v, step, allStarted, rowFirst, scratch);
-        } else {
-            StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
-            ShadeTile<L>(light, columns, firstRow, x0, length, scratch);
-        }
+        else
+            StepShadePairs<L>(light, columns, firstRow, x0, length, v, step, allStarted, rowFirst, scratch);
     }
 }
 
