@@ -3,7 +3,7 @@
 // bands (row_bands.cpp).
 #include <atomic>
 
-#include "render/row_bands.h"
+#include "render/row_groups.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/display.h"
 #include "core/memory.h"
 #include "core/platform.h"
-#include "render/row_bands.h"
+#include "render/row_groups.h"
 #include "scene/scene.h"
 
 #if OMBREL_SSE2 || OMBREL_NEON

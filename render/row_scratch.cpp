@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/memory.h"
-#include "render/row_bands.h"
+#include "render/row_groups.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define OMBREL_ASAN 1

@@ -5,7 +5,7 @@
 
 #include "core/display.h"
 #include "core/platform.h"
-#include "render/row_bands.h"
+#include "render/row_groups.h"
 
 int renderThreadCount = 0;
 bool renderPlainPath = false;

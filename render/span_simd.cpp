@@ -1,12 +1,12 @@
-// render/span_simd.cpp: where the lane types are instantiated: render/span_lanes.h compiled
-// for four lanes of SSE2 in every x86 build and in WebAssembly, eight of AVX2 or sixteen of
-// AVX-512 where an x86 processor has them, four of NEON on 64-bit ARM; the table of each
-// width's row-band operations (BandLanesOf), and which width this processor runs. Asked by
-// the row bands once a frame.
+// render/span_simd.cpp: where the lane types are instantiated: render/span_lanes.h and
+// render/row_lanes.h compiled for four lanes of SSE2 in every x86 build and in WebAssembly,
+// eight of AVX2 or sixteen of AVX-512 where an x86 processor has them, four of NEON on
+// 64-bit ARM; the table of each width's row-band operations (BandLanesOf), and which width
+// this processor runs. Asked by the row bands once a frame.
 #include <cmath>
 #include <limits>
 
-#include "render/row_bands.h"
+#include "render/row_groups.h"
 
 #if OMBREL_X86
 #include <cpuid.h>
@@ -59,6 +59,7 @@ namespace {
 namespace baseline {
 #define OMBREL_LANES_TARGET
 #include "render/span_lanes.h"
+#include "render/row_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace baseline
 
@@ -66,12 +67,14 @@ namespace baseline {
 namespace avx2 {
 #define OMBREL_LANES_TARGET OMBREL_AVX2
 #include "render/span_lanes.h"
+#include "render/row_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace avx2
 
 namespace avx512 {
 #define OMBREL_LANES_TARGET OMBREL_AVX512
 #include "render/span_lanes.h"
+#include "render/row_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace avx512
 

@@ -1,8 +1,8 @@
-// render/row_bands.h: the row bands' insides, DrawFacesAndHalos' own: the row groups and a
-// thread's scratch for one, the sharing of the groups among the threads, and the table of
-// what each lane width runs. Shared by row_bands.cpp (the band drawing), group_shares.cpp,
-// row_scratch.cpp and span_simd.cpp (where the lane types are instantiated and the table
-// built).
+// render/row_groups.h: the row groups the row bands (DrawFacesAndHalos) draw, and what they
+// draw them with: a thread's scratch for one group, the sharing of the groups among the
+// threads (group_shares.cpp), the scratch's allocator (row_scratch.cpp) and the table of what
+// each lane width runs (span_simd.cpp, where the lane types are instantiated). Shared by
+// those files and row_bands.cpp, the band drawing.
 #pragma once
 #include <cstddef>
 #include <cstdint>
