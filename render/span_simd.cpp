@@ -199,6 +199,12 @@ void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t fir
     auto* depth = reinterpret_cast<std::uint32_t*>(frameBuffers.depthBuffer + start);
     const auto* groupDepth = reinterpret_cast<const std::uint32_t*>(scratch->groupDepth);
 #if OMBREL_X86
+    if (scratch->lanes == 16) {
+        auto out = stream ? avx512::StreamGroupPairs<Avx512Lanes, true> : avx512::StreamGroupPairs<Avx512Lanes, false>;
+        out(scratch->groupColour, colour, width);
+        out(groupDepth, depth, width);
+        return;
+    }
     if (scratch->lanes >= 8) {
         auto out = stream ? avx2::StreamGroupLanes<Avx2Lanes, true> : avx2::StreamGroupLanes<Avx2Lanes, false>;
         out(scratch->groupColour, colour, width);
