@@ -96,24 +96,27 @@ int main(int argc, char** argv)
     if (!ParseSize(sizeText, 0x7FFFFFFF, &width, &height))
         Refuse("bad size " + Quoted(sizeText.c_str()) + " (want WxH, both at least 1)");
 
-    // Read to its end and checked before anything else is done, in bounded memory whatever
-    // its length. Only standard input may be a FIFO or a terminal: a path that names one
-    // would wait for a writer or a typist before the first line.
-    std::vector<ScriptCommand> commands;
+    // A script that can be read twice (a file) is checked to its end before anything else is
+    // done, then run from where it started; standard input from a pipe or a terminal is run
+    // as it arrives, and a bad line then stops the run as the check would have, with nothing
+    // written. Either way one line at a time, in memory bounded whatever its length. Only
+    // standard input may be a FIFO or a terminal: a path that names one would wait for a
+    // writer or a typist before the first line.
+    std::FILE* script = nullptr;
     std::string error;
-    if (scriptPath == nullptr) {
-        commands.push_back({ScriptCommand::frame, 1, 0});
-    } else if (std::strcmp(scriptPath, "-") == 0) {
-        if (!ReadScript(stdin, &commands, &error))
-            Refuse(error);
-    } else {
-        std::FILE* file = PlatformOpenRegularFile(scriptPath);
-        if (file == nullptr)
+    if (scriptPath != nullptr && std::strcmp(scriptPath, "-") == 0) {
+        script = stdin;
+    } else if (scriptPath != nullptr) {
+        script = PlatformOpenRegularFile(scriptPath);
+        if (script == nullptr)
             Refuse("cannot read script " + Quoted(scriptPath) + " (missing, or not a regular file)");
-        bool ok = ReadScript(file, &commands, &error);
-        std::fclose(file);
-        if (!ok)
+    }
+    std::fpos_t scriptStart;
+    if (script != nullptr && std::fgetpos(script, &scriptStart) == 0) {
+        if (!ReadScript(script, nullptr, nullptr, &error))
             Refuse(error);
+        if (std::fsetpos(script, &scriptStart) != 0)
+            Refuse("cannot read script " + Quoted(scriptPath) + " a second time");
     }
 
     // Every destination is made ready before the frames are drawn, so a bad path costs nothing.
@@ -140,8 +143,16 @@ int main(int argc, char** argv)
     }
     const bool haveFont = FontLoaded();
 
-    for (const ScriptCommand& command : commands)
-        RunScriptCommand(command);
+    if (script == nullptr) {
+        RunScriptCommand({ScriptCommand::frame, 1, 0});
+    } else {
+        const bool ran = ReadScript(
+            script, [](const ScriptCommand& command, void*) { RunScriptCommand(command); }, nullptr, &error);
+        if (script != stdin)
+            std::fclose(script);
+        if (!ran)
+            Refuse(error);
+    }
 
     const Frame frame = ScreenFrame();
     std::size_t next = 0;
