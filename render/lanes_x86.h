@@ -34,6 +34,8 @@
 //   Gather(base, index, mask)  base[index] in the lanes of mask; other lanes are never used,
 //                              and their index is inside the array too
 //   Transpose(c[width])        c[i] lane j becomes c[j] lane i; needed of a RowLanes type only
+//   Join(low, high)            two vectors of RowLanes as one, low in the first half of the
+//                              lanes; needed only where width is twice RowLanes' width
 #pragma once
 #include <emmintrin.h>
 
@@ -280,6 +282,10 @@ struct Avx512Lanes {
     OMBREL_AVX512 static I AsInt(F a) { return _mm512_castps_si512(a); }
     OMBREL_AVX512 static F AsFloat(I i) { return _mm512_castsi512_ps(i); }
     OMBREL_AVX512 static int Bits(M mask) { return mask; }
+    OMBREL_AVX512 static F Join(__m256 low, __m256 high)
+    {
+        return _mm512_insertf32x8(_mm512_castps256_ps512(low), high, 1);
+    }
     // Word by word too, a quarter at a time: on the Zen 5 processors this was measured on, a
     // frame took 0.66 to 0.87 of its time with VPGATHERDD (1080p and 4K, one thread and 15).
     OMBREL_AVX512 static I Gather(const std::uint32_t* base, I index, M)

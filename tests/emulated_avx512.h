@@ -112,3 +112,7 @@ inline void Stream(void* p, simde__m512i a)
 #define _mm512_extracti32x4_epi32 simde_mm512_extracti32x4_epi32
 #undef _mm512_inserti32x4
 #define _mm512_inserti32x4 simde_mm512_inserti32x4
+#undef _mm512_insertf32x8
+#define _mm512_insertf32x8 simde_mm512_insertf32x8
+#undef _mm512_castps256_ps512
+#define _mm512_castps256_ps512 simde_mm512_castps256_ps512
