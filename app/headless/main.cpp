@@ -45,6 +45,7 @@ std::string Quoted(const char* text) { return "'" + Printable(text, 200) + "'"; 
 
 int main(int argc, char** argv)
 {
+    PlatformFillStandardStreams();
 #ifdef SIGXFSZ
     // Past a file-size limit a write should fail and be reported, not kill the process and
     // leave a cut-short file behind.
