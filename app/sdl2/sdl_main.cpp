@@ -330,6 +330,25 @@ void CatchLostConnection()
         set(OnLostConnection);
 }
 
+// Whether DISPLAY names an X screen other than the first (":0.1"). SDL's XRandR list of
+// displays puts screen 0 first whatever the default screen is, so the window would open there;
+// without XRandR, SDL lists the default screen first.
+bool DisplayNamesLaterScreen()
+{
+    const char* name = std::getenv("DISPLAY");
+    const char* colon = name != nullptr ? std::strrchr(name, ':') : nullptr;
+    const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+    if (dot == nullptr || dot[1] == '\0')
+        return false;
+    for (const char* c = dot + 1; *c != '\0'; c++) {
+        if (*c < '0' || *c > '9')
+            return false;
+        if (*c != '0')
+            return true;
+    }
+    return false;
+}
+
 // SDL_Init, with what the video drivers' libraries print while they probe (Wayland's
 // complaint about XDG_RUNTIME_DIR, say) kept off standard error: the program's own line says
 // what was found.
@@ -393,6 +412,8 @@ int main(int argc, char** argv)
     // limit kept the window black and the signals unanswered). A renderer named in
     // SDL_RENDER_DRIVER, or SDL_FRAMEBUFFER_ACCELERATION, set by the user still wins.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (DisplayNamesLaterScreen())
+        SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
     if (InitVideoQuietly() != 0) {
         std::fprintf(stderr, "ombrel: no display to open a window on: %s\n", SDL_GetError());
         return noDisplayStatus;

@@ -120,4 +120,23 @@ done
 for file in live.colour live.depth; do
   check "standard error closed: $file as the normal run's" cmp "$WORK/out/normal/$file" "$WORK/out/closed/$file"
 done
-echo "sessions ended by SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGUSR1 wrote their state and replay; a lost display ends with one line and a whole record; a held record is refused; closed standard error changes no output"
+# DISPLAY naming the second screen of a server with two: the window opens on that screen.
+cleanup
+: >"$WORK/two.display"
+Xvfb -displayfd 3 -screen 0 640x480x24 -screen 1 800x600x24 -nolisten tcp -noreset 3>"$WORK/two.display" \
+  >"$WORK/two.log" 2>&1 &
+helperPids+=($!)
+for i in $(seq 100); do [[ -s $WORK/two.display ]] && break; sleep 0.1; done
+two=":$(head -n1 "$WORK/two.display")"
+DISPLAY="$two.1" "$BUILD/ombrel" --window 200x150 >"$WORK/program.log" 2>&1 &
+programPid=$!
+for i in $(seq 50); do
+  xwininfo -display "$two.1" -root -tree 2>/dev/null | grep -q '"Ombrel"' && break
+  sleep 0.1
+done
+check "DISPLAY=$two.1: the window is on screen 1" bash -c "xwininfo -display $two.1 -root -tree | grep -q '\"Ombrel\"'"
+check "DISPLAY=$two.1: none on screen 0" bash -c "! xwininfo -display $two.0 -root -tree | grep -q '\"Ombrel\"'"
+kill -TERM "$programPid"
+check "DISPLAY=$two.1: SIGTERM ends it with status 0" ends_with_zero 5
+
+echo "sessions ended by SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGUSR1 wrote their state and replay; a lost display ends with one line and a whole record; a held record is refused; closed standard error changes no output; DISPLAY's screen is the window's"
