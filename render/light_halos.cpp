@@ -41,43 +41,7 @@ void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
 
 }  // namespace
 
-// Four pixels at a time where the build has the lanes, then the rest one by one; every
-// operation as in the reference, and a pixel depends only on its own column and old word.
-void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
-{
-    float dy = box.yf - static_cast<float>(y);
-    float dy2 = dy * dy;
-    std::int32_t x = box.x0;
-#if OMBREL_SSE2 || OMBREL_NEON
-    x = BlendHaloColumns4(box, dy2, colour);
-#endif
-    for (; x <= box.x1; x++)
-        colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
-}
-
 namespace {
-
-void RunColumns(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run, std::int32_t from,
-                std::int32_t to)
-{
-    if (from > to)
-        return;
-    HaloBox part = box;
-    part.x0 = from;
-    part.x1 = to;
-    run(part, y, colour);
-}
-
-// Columns from .. to of colour: each word and'ed with mask, then or'ed with word.
-void SetColumns(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask, std::uint32_t word)
-{
-    std::int32_t x = from;
-#if OMBREL_SSE2 || OMBREL_NEON
-    x = SetColumns4(colour, from, to, mask, word);
-#endif
-    for (; x <= to; x++)
-        colour[x] = (colour[x] & mask) | word;
-}
 
 // The column nearest value inside [low, high], for a value that may be far outside int32.
 std::int32_t ColumnWithin(double value, std::int32_t low, std::int32_t high)
@@ -99,15 +63,24 @@ std::int32_t ColumnWithin(double value, std::int32_t low, std::int32_t high)
 // S <= glow / 1.2012 it stays above 1.2f and alpha clamps to 1. Each part is then narrowed by
 // a further column. A glow that is not a positive finite number, or a row so wide that its
 // columns do not convert to float exactly, is blended whole.
-void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run)
+HaloRowParts HaloRowPartsOf(const HaloBox& box, std::int32_t y)
 {
+    const float dy = box.yf - static_cast<float>(y);
+    const std::uint32_t grey = static_cast<std::uint32_t>(box.grey);
+    HaloRowParts parts;
+    parts.dy2 = dy * dy;
+    parts.greyWord = (grey << 16) | (grey << 8) | grey;
+    // Nothing kept and nothing grey: the whole row blended.
+    parts.keepTo = box.x0 - 1;
+    parts.keepFrom = box.x1 + 1;
+    parts.blendFrom = box.x0;
+    parts.blendTo = box.x1;
+    parts.greyFrom = box.x1 + 1;
+    parts.greyTo = box.x1;
     double glow = box.glow;
-    if (!(glow > 0 && glow <= std::numeric_limits<float>::max()) || box.x1 >= (1 << 23)) {
-        run(box, y, colour);
-        return;
-    }
-    float dy = box.yf - static_cast<float>(y);
-    double dySquared = dy * dy;  // rounded as the pixels round it
+    if (!(glow > 0 && glow <= std::numeric_limits<float>::max()) || box.x1 >= (1 << 23))
+        return parts;
+    double dySquared = parts.dy2;  // rounded as the pixels round it
     double xf = box.xf;
     double outer = 5.005 * glow - dySquared;
     std::int32_t from = box.x1 + 1;
@@ -117,23 +90,39 @@ void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour,
         from = ColumnWithin(std::floor(xf - reach), box.x0, box.x1 + 1);
         to = ColumnWithin(std::ceil(xf + reach), box.x0 - 1, box.x1);
     }
-    SetColumns(colour, box.x0, from - 1 < box.x1 ? from - 1 : box.x1, 0x00FFFFFFu, 0);
-    SetColumns(colour, to + 1 > box.x0 ? to + 1 : box.x0, box.x1, 0x00FFFFFFu, 0);
-    if (from > to)
-        return;
+    parts.keepTo = from - 1 < box.x1 ? from - 1 : box.x1;
+    parts.keepFrom = to + 1 > box.x0 ? to + 1 : box.x0;
+    if (from > to) {
+        // Every column kept: nothing to blend.
+        parts.blendFrom = parts.greyFrom = box.x1 + 1;
+        return parts;
+    }
+    parts.blendFrom = from;
+    parts.blendTo = to;
+    parts.greyFrom = to + 1;
+    parts.greyTo = to;
     double inner = glow / 1.2012 - dySquared;
     double reach = inner > 0 ? std::sqrt(inner) - 1 : -1;
-    if (!(reach > 0)) {
-        RunColumns(box, y, colour, run, from, to);
-        return;
-    }
-    std::int32_t innerFrom = ColumnWithin(std::ceil(xf - reach), from, to + 1);
-    std::int32_t innerTo = ColumnWithin(std::floor(xf + reach), innerFrom - 1, to);
-    const std::uint32_t grey = static_cast<std::uint32_t>(box.grey);
-    const std::uint32_t greyWord = (grey << 16) | (grey << 8) | grey;
-    SetColumns(colour, innerFrom, innerTo, 0, greyWord);
-    RunColumns(box, y, colour, run, from, innerFrom - 1);
-    RunColumns(box, y, colour, run, innerTo + 1, to);
+    if (!(reach > 0))
+        return parts;
+    parts.greyFrom = ColumnWithin(std::ceil(xf - reach), from, to + 1);
+    parts.greyTo = ColumnWithin(std::floor(xf + reach), parts.greyFrom - 1, to);
+    return parts;
+}
+
+void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+{
+    const HaloRowParts parts = HaloRowPartsOf(box, y);
+    for (std::int32_t x = box.x0; x <= parts.keepTo; x++)
+        colour[x] &= 0x00FFFFFFu;
+    for (std::int32_t x = parts.keepFrom; x <= box.x1; x++)
+        colour[x] &= 0x00FFFFFFu;
+    for (std::int32_t x = parts.greyFrom; x <= parts.greyTo; x++)
+        colour[x] = parts.greyWord;
+    for (std::int32_t x = parts.blendFrom; x < parts.greyFrom; x++)
+        colour[x] = BlendHaloPixel(box, parts.dy2, x, colour[x]);
+    for (std::int32_t x = parts.greyTo + 1; x <= parts.blendTo; x++)
+        colour[x] = BlendHaloPixel(box, parts.dy2, x, colour[x]);
 }
 
 namespace {
