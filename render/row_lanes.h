@@ -77,6 +77,34 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
     }
 }
 
+// StreamGroupLanes for a lane type whose vectors hold two columns of all the group's rows
+// (sixteen lanes): eight of them, sixteen columns, turned into the eight rows' lines at once,
+// each line written by a single store.
+template <class L, bool stream>
+OMBREL_LANES_TARGET void StreamGroupPairs(const std::uint32_t* group, std::uint32_t* out, std::int32_t width)
+{
+    static_assert(L::width == 2 * rowGroupSize, "two columns of every row a vector");
+    constexpr std::int32_t line = 16;
+    std::int32_t head = static_cast<std::int32_t>((64 - reinterpret_cast<std::uintptr_t>(out) % 64) % 64 / 4);
+    head = head < width ? head : width;
+    const std::int32_t lines = head + (width - head) / line * line;
+    for (int r = 0; r < rowGroupSize; r++) {
+        std::uint32_t* row = out + static_cast<std::size_t>(r) * width;
+        for (std::int32_t x = 0; x < head; x++)
+            row[x] = group[GroupIndex(x, r)];
+        for (std::int32_t x = lines; x < width; x++)
+            row[x] = group[GroupIndex(x, r)];
+    }
+    for (std::int32_t x = head; x < lines; x += line) {
+        typename L::I c[rowGroupSize];
+        for (int j = 0; j < rowGroupSize; j++)
+            c[j] = L::LoadWords(group + GroupIndex(x + 2 * j, 0));
+        L::TransposePairs(c);
+        for (int r = 0; r < rowGroupSize; r++)
+            PutWords<L, stream>(out + static_cast<std::size_t>(r) * width + x, c[r]);
+    }
+}
+
 // BlendHaloPixel for the columns from .. to of a row whose (yf - y) squared is dy2, a whole
 // vector at a time while one fits; returns the first column left to the caller. grey - c is taken in float: greys and
 // channels lie in 0 .. 255, so the difference is exact either way.

@@ -146,9 +146,10 @@ int RenderLanesInUse() { return 4; }
 
 namespace {
 
-// Each width's table. Sixteen lanes unpack and stream a group with the eight-lane type, as
-// their rows are stepped eight at a time (render/lanes_x86.h); the glows' last columns go
-// four at a time before the pixels left over.
+// Each width's table. Sixteen lanes unpack a group with the eight-lane type, as their rows
+// are stepped eight at a time (render/lanes_x86.h), and stream it on their own lanes, two
+// columns of every row a vector; the glows' last columns go four at a time before the pixels
+// left over.
 const BandLanes fourLanes = {
     4,
     baseline::ClearRowLanes<FourLanes>,
@@ -175,7 +176,7 @@ const BandLanes sixteenLanes = {
     avx512::ClearRowLanes<Avx512Lanes>,
     avx512::DrawGroup<Avx512Lanes>,
     avx2::UnpackGroupLanes<Avx2Lanes>,
-    {avx2::StreamGroupLanes<Avx2Lanes, false>, avx2::StreamGroupLanes<Avx2Lanes, true>},
+    {avx512::StreamGroupPairs<Avx512Lanes, false>, avx512::StreamGroupPairs<Avx512Lanes, true>},
     {avx512::StreamRowLanes<Avx512Lanes, false>, avx512::StreamRowLanes<Avx512Lanes, true>},
     avx512::BlendHaloRowLanes<Avx512Lanes, FourLanes>,
 };
