@@ -27,14 +27,13 @@ std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std:
 
 namespace {
 
-// The reference loop over one row of the box. The box is copied so that the compiler need
-// not reload it after every store into the colour buffer.
-void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
+// The reference loop over row y of the box, colour being that row's words from column 0. The
+// box is copied so that the compiler need not reload it after every store into the row.
+void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y, std::uint32_t* colour)
 {
     const HaloBox box = shared;
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
-    std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
     for (std::int32_t x = box.x0; x <= box.x1; x++)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
@@ -127,17 +126,23 @@ void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
 
 namespace {
 
-// Rows of the box shared among the frame's threads, every count-th row to each.
+// Rows of the box in the frame shared among the frame's threads, every count-th row to each.
 struct HaloRows {
     const HaloBox* box;
+    Frame frame;
     int count;
 };
+
+std::uint32_t* RowOf(const Frame& frame, std::int32_t y)
+{
+    return frame.colour + static_cast<std::int64_t>(y) * frame.width;
+}
 
 void BlendHaloRows(int index, void* context)
 {
     const HaloRows* rows = static_cast<const HaloRows*>(context);
     for (std::int32_t y = rows->box->y0 + index; y <= rows->box->y1; y += rows->count)
-        BlendHaloRow(*rows->box, y, frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth);
+        BlendHaloRow(*rows->box, y, RowOf(rows->frame, y));
 }
 
 // Below this many pixels a box is blended on the calling thread: waking the workers would
@@ -207,25 +212,26 @@ bool HaloBoxOf(const Light& light, Vec3 eyeFromCorner, HaloBox* box)
 
 void DrawLightHalos(Vec3 eyeFromCorner)
 {
+    const Frame frame = ScreenFrame();
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
         HaloBox box;
         if (!HaloBoxOf(scene.lightPool.records[i], eyeFromCorner, &box))
             continue;
-        float& centreDepth = frameBuffers.depthBuffer[static_cast<std::int64_t>(box.py) * screenWidth + box.px];
+        float& centreDepth = frame.depth[static_cast<std::int64_t>(box.py) * frame.width + box.px];
         if (!(box.centreDepth > centreDepth))
             continue;  // something at least as near covers the centre pixel
         centreDepth = box.centreDepth;
 
         if (renderPlainPath) {
             for (std::int32_t y = box.y0; y <= box.y1; y++)
-                BlendHaloRowPlain(box, y);
+                BlendHaloRowPlain(box, y, RowOf(frame, y));
             continue;
         }
         std::int64_t pixels = static_cast<std::int64_t>(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
         std::int64_t threads = pixels / pixelsPerHaloThread + 1;
         if (threads > RenderThreadsInUse())
             threads = RenderThreadsInUse();
-        HaloRows rows = {&box, static_cast<int>(threads)};
+        HaloRows rows = {&box, frame, static_cast<int>(threads)};
         PlatformRunParallel(rows.count, BlendHaloRows, &rows);
     }
 }
