@@ -51,7 +51,7 @@ OMBREL_LANES_TARGET void ShadeRun(const FaceSetup& setup, const FaceLight<L>& li
         const I texel = L::Gather(plan.texels, TiledIndex<L>(row, column), chosen);
         I word;
         if constexpr (form == unlitFace)
-            word = L::SplatInt(0x01000000);
+            word = L::SplatInt(static_cast<std::int32_t>(unlitWord));
         else if constexpr (form == fullLight)
             word = LitWord<L>(texel, LightAt<L>(light, v[1], v[2], r));
         else

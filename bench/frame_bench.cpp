@@ -110,45 +110,19 @@ struct StepTimes {
     std::vector<BandTimes> bands;  // with --timeline
 };
 
-// The steps of RenderFrame in its order, each timed; work is the frame meter's interval.
-void TimeSteps(StepTimes* times, bool timeline)
+// One frame's steps as RenderFrame noted them (frameTiming), in milliseconds; work is the
+// frame meter's interval. The fast path clears each row just before drawing it and blends the
+// glows over it just after, so its clear and halos are inside its faces.
+void AddSteps(const FrameTiming& timing, bool plain, StepTimes* times)
 {
-    ApplyLightKeys();
-    MarkFrameStart();
-    Clock::time_point start = Clock::now();
-    OpenFrame();
-    UpdateViewRig();
-    const Vec3 eyeFromCorner = EyeFromCorner();
-    Clock::time_point moved = Clock::now();
-    // The fast path clears each row just before drawing it and blends the glows over it just
-    // after, so its clear and halos are inside faces.
-    Clock::time_point cleared = moved;
-    Clock::time_point drawn;
-    if (renderPlainPath) {
-        ClearFrameBuffers();
-        cleared = Clock::now();
-        DrawFaces(eyeFromCorner);
-        drawn = Clock::now();
-        DrawLightHalos(eyeFromCorner);
-    } else {
-        BandTimes bands;
-        if (timeline)
-            bandTimes = &bands;
-        DrawFacesAndHalos(eyeFromCorner);
-        drawn = Clock::now();
-        bandTimes = nullptr;
-        if (timeline)
-            times->bands.push_back(bands);
-    }
-    Clock::time_point haloed = Clock::now();
-    ShowFrameRate();
-    Clock::time_point shown = Clock::now();
-    PresentFrame();
-    times->work.push_back(Ms(start, haloed));
-    times->clear.push_back(Ms(moved, cleared));
-    times->faces.push_back(Ms(cleared, drawn));
-    times->halos.push_back(Ms(drawn, haloed));
-    times->figure.push_back(Ms(haloed, shown));
+    const double* at = timing.at;
+    const double drawFrom = plain ? at[buffersCleared] : at[rigMoved];
+    const double drawn = plain ? at[facesDrawn] : at[halosDrawn];
+    times->work.push_back((at[halosDrawn] - at[frameStarted]) / 1000);
+    times->clear.push_back((drawFrom - at[rigMoved]) / 1000);
+    times->faces.push_back((drawn - drawFrom) / 1000);
+    times->halos.push_back((at[halosDrawn] - drawn) / 1000);
+    times->figure.push_back((at[figureShown] - at[halosDrawn]) / 1000);
 }
 
 // Per thread and summed over the threads, the medians over the frames of where the row
@@ -306,6 +280,7 @@ int RunScaling(const std::vector<Size>& sizes, const std::vector<const Pose*>& c
 
 int main(int argc, char** argv)
 {
+    PlatformFillStandardStreams();
     std::int64_t threads = 0;  // every core
     std::int64_t frames = 60;
     std::int64_t gapMs = 0;
@@ -431,20 +406,23 @@ int main(int argc, char** argv)
                 std::printf("together %.3f\n", TimeFrames(frames));
                 return 0;
             }
-            // The whole frame as the main loop calls it, then the same frame step by step.
+            // The whole frame as the main loop calls it, and its steps as it notes them.
             const auto gap = std::chrono::milliseconds(gapMs);
+            BandTimes bands;
+            FrameTiming timing = {};
+            timing.bands = timeline ? &bands : nullptr;
+            frameTiming = &timing;
             for (long n = 0; n < frames; n++) {
                 if (gapMs > 0)
                     std::this_thread::sleep_for(gap);
                 Clock::time_point start = Clock::now();
                 RenderFrame();
                 times.frame.push_back(Ms(start, Clock::now()));
+                AddSteps(timing, plain || RenderLanesInUse() == 0, &times);
+                if (timeline)
+                    times.bands.push_back(bands);
             }
-            for (long n = 0; n < frames; n++) {
-                if (gapMs > 0)
-                    std::this_thread::sleep_for(gap);
-                TimeSteps(&times, timeline);
-            }
+            frameTiming = nullptr;
             char sizeText[32];
             std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
             char clearText[16] = "-";

@@ -11,7 +11,7 @@
 
 #include "core/display.h"
 #include "core/platform.h"
-#include "render/raster.h"
+#include "render/row_groups.h"
 #include "scene/scene.h"
 
 #if OMBREL_SSE2 || OMBREL_NEON
@@ -121,8 +121,8 @@ void ShareRuns(FloorPlan* plan, std::int64_t pixels, int threads)
 }
 
 // The lit pixels of the faces drawn in order by the reference loop, as runs; the frame
-// buffers are left holding that frame.
-std::int64_t FindRuns(FloorPlan* plan)
+// buffers, whose view frame is, are left holding that frame.
+std::int64_t FindRuns(FloorPlan* plan, const Frame& frame)
 {
     const Vec3 eyeFromCorner = EyeFromCorner();
     for (std::int32_t i = 0; i < scene.facePool.capacity; i++) {
@@ -134,29 +134,29 @@ std::int64_t FindRuns(FloorPlan* plan)
         plan->axes.push_back(axis);
         plan->setups.push_back(setup);
     }
-    const std::size_t pixels = static_cast<std::size_t>(screenWidth) * static_cast<std::size_t>(screenHeight);
+    const std::size_t pixels = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
     std::vector<std::int32_t> owner(pixels, -1);
     ClearFrameBuffers();
-    std::vector<float> before(frameBuffers.depthBuffer, frameBuffers.depthBuffer + pixels);
+    std::vector<float> before(frame.depth, frame.depth + pixels);
     // A write always raises the depth, as the test is strict: the pixels whose depth a face
     // changed are the ones it lit, and the last face to light one owns it.
     for (std::size_t f = 0; f < plan->setups.size(); f++) {
-        for (std::int32_t row = 0; row < screenHeight; row++)
+        for (std::int32_t row = 0; row < frame.height; row++)
             DrawFaceRow(plan->setups[f], row);
         for (std::size_t p = 0; p < pixels; p++) {
-            if (frameBuffers.depthBuffer[p] != before[p]) {
+            if (frame.depth[p] != before[p]) {
                 owner[p] = static_cast<std::int32_t>(f);
-                before[p] = frameBuffers.depthBuffer[p];
+                before[p] = frame.depth[p];
             }
         }
     }
     std::int64_t lit = 0;
-    for (std::int32_t row = 0; row < screenHeight; row++) {
-        const std::int32_t* rowOwner = owner.data() + static_cast<std::size_t>(row) * screenWidth;
-        for (std::int32_t x = 0; x < screenWidth;) {
+    for (std::int32_t row = 0; row < frame.height; row++) {
+        const std::int32_t* rowOwner = owner.data() + static_cast<std::size_t>(row) * frame.width;
+        for (std::int32_t x = 0; x < frame.width;) {
             const std::int32_t f = rowOwner[x];
             std::int32_t end = x + 1;
-            while (end < screenWidth && rowOwner[end] == f)
+            while (end < frame.width && rowOwner[end] == f)
                 end++;
             if (f >= 0) {
                 const FaceSetup& setup = plan->setups[f];
@@ -208,10 +208,12 @@ std::vector<int> LaneWidths()
 ShadingFloor MeasureShadingFloor(int rounds, int threads)
 {
     ShadingFloor result = {0, true, {}};
+    // The frame the reference loops draw into, which the floor's own frame is checked against.
+    const Frame frame = ScreenFrame();
     FloorPlan plan;
-    result.pixels = FindRuns(&plan);
-    plan.width = screenWidth;
-    const std::size_t pixels = static_cast<std::size_t>(screenWidth) * static_cast<std::size_t>(screenHeight);
+    result.pixels = FindRuns(&plan, frame);
+    plan.width = frame.width;
+    const std::size_t pixels = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
     const std::size_t texels = static_cast<std::size_t>(ringTextureSize) * ringTextureSize;
     std::vector<std::uint32_t> tiled(texels, 0), colour(pixels + 16);
     std::vector<float> depth(pixels + 16);
@@ -227,8 +229,8 @@ ShadingFloor MeasureShadingFloor(int rounds, int threads)
         ShareRuns(&plan, result.pixels, 1);
         PassMs(&plan, lanes, 1);
         result.sameBits = result.sameBits
-                       && std::memcmp(colour.data(), frameBuffers.colourBuffer, pixels * sizeof(std::uint32_t)) == 0
-                       && std::memcmp(depth.data(), frameBuffers.depthBuffer, pixels * sizeof(float)) == 0;
+                       && std::memcmp(colour.data(), frame.colour, pixels * sizeof(std::uint32_t)) == 0
+                       && std::memcmp(depth.data(), frame.depth, pixels * sizeof(float)) == 0;
         plan.exact = false;
         FloorFigure figure = {lanes, 0, threads, 0};
         for (int t : {1, threads}) {
