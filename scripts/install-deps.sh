@@ -5,6 +5,8 @@
 #                                   dpkg-shlibdeps and file, through which CPack finds the
 #                                   dependencies)
 #   scripts/install-deps.sh web     what building the browser page needs (Debian's emscripten)
+#   scripts/install-deps.sh pictures what scripts/make-pictures.sh needs (the build's, with
+#                                   python3 for the plots)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
 #                                   chromium, node and npm, debootstrap, lintian and the tools the
 #                                   tests use (git clones the commit into the pristine roots,
@@ -17,6 +19,7 @@ build=(build-essential cmake ninja-build libsdl2-dev libpng-dev)
 # tests built to WebAssembly compile GoogleTest from Debian's sources.
 web=(cmake ninja-build emscripten node-acorn googletest)
 package=("${build[@]}" dpkg-dev file)
+pictures=("${build[@]}" python3)
 test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-dev libx11-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
@@ -39,8 +42,9 @@ case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   package) wanted=("${package[@]}") ;;
   web) wanted=("${web[@]}") ;;
+  pictures) wanted=("${pictures[@]}") ;;
   test) wanted=("${test[@]}") ;;
-  *) echo "usage: $0 [build|package|web|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|package|web|pictures|test]" >&2; exit 2 ;;
 esac
 
 # A name counts as present when a package of it is installed or an installed package provides
