@@ -7,6 +7,8 @@
 #                                   with dpkg-shlibdeps and file, through which CPack finds
 #                                   the dependencies)
 #   scripts/install-deps.sh web     what building the browser page needs (Debian's emscripten)
+#   scripts/install-deps.sh pictures what scripts/make-pictures.sh needs (the video build's,
+#                                   with python3 for the plots)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
 #                                   chromium, node and npm, debootstrap, lintian and the tools the
 #                                   tests use (git clones the commit into the pristine roots,
@@ -20,6 +22,8 @@ build=(build-essential cmake ninja-build libsdl2-dev libpng-dev)
 web=(cmake ninja-build emscripten node-acorn googletest)
 video=("${build[@]}" pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
 package=("${video[@]}" dpkg-dev file)
+# The animation in the README is made with --video, so the pictures need the video build.
+pictures=("${video[@]}" python3)
 test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-dev libx11-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
@@ -43,8 +47,9 @@ case "${1:-build}" in
   video) wanted=("${video[@]}") ;;
   package) wanted=("${package[@]}") ;;
   web) wanted=("${web[@]}") ;;
+  pictures) wanted=("${pictures[@]}") ;;
   test) wanted=("${test[@]}") ;;
-  *) echo "usage: $0 [build|video|package|web|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|video|package|web|pictures|test]" >&2; exit 2 ;;
 esac
 
 # A name counts as present when a package of it is installed or an installed package provides

@@ -11,6 +11,10 @@
 
 #include "core/platform.h"
 
+// The runtime keeps descriptors 0 to 2 for the standard streams whether or not the process
+// has them, so no file opened later can take their place.
+void PlatformFillStandardStreams() {}
+
 std::FILE* PlatformOpenRegularFile(const char* path)
 {
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all; a console, a

@@ -10,6 +10,18 @@
 
 #include "core/platform.h"
 
+void PlatformFillStandardStreams()
+{
+    // Opened in order, each takes the lowest free number, which is the one missing. Where
+    // there is no null device, the root directory stands in: a write to it fails, harmlessly.
+    for (int fd = 0; fd < 3; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            open("/", O_RDONLY | O_DIRECTORY);
+    }
+}
+
 std::FILE* PlatformOpenRegularFile(const char* path)
 {
     // Looked at before it is opened: opening a device can itself do something (a tape
