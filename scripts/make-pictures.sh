@@ -35,7 +35,7 @@ note() {
 for picture in "${wanted[@]}"; do
   case $picture in
     flight)
-      "$build/ombrel-headless" --size 640x360 --video docs/flight.webp --fps 20 --quality 60 docs/flight.script
+      "$build/ombrel-headless" --size 640x360 --video docs/flight.webp --fps 20 --quality 75 docs/flight.script
       echo "drew docs/flight.webp, $(stat -c %s docs/flight.webp) bytes"
       ;;
     scaling)

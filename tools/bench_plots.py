@@ -235,6 +235,10 @@ def plot_timeline(source, out, note):
                      f'thread {r["thread"]}: {label} {r[step_name]:g} us ({r["groups"]:g} row groups, '
                      f'in {r["frames"]} frames)')
             at += r[step_name]
+        # A thread that started after the work was all taken had no part in that frame.
+        total = re.search(r'(\d+) frames after', header)
+        if total and r['frames'] < int(total.group(1)):
+            svg.text(x_at(at) + 6, y + row_height - 5, f'in {r["frames"]} of {total.group(1)} frames', 11, fill='#666')
     # The call's own median end; a bar's steps are medians each, so their sum may miss it a little.
     svg.line(x_at(call), top_edge - 8, x_at(call), bottom + 2, INK, 1.5, '4 3')
     svg.text(x_at(call), top_edge - 12, f'the call returns: {call:g} us', 12, 'end')
