@@ -37,14 +37,15 @@ void PlatformPostQuit();
 
 // The threads, one file per system.
 
-// The processors this process can run on, at least 1. Read by RenderFrame when the thread
-// count is left to the machine.
+// The processors this process can run on, at least 1. Read by RenderThreadsInUse when the
+// thread count is left to the machine.
 int PlatformCoreCount();
 // Runs job(0) to job(count - 1) at the same time, job 0 on the calling thread and each other
 // on a worker of its own, and returns once every one has returned, its writes visible to
-// the caller. Called by RenderFrame on the main thread only, never from a job. Workers are
-// made on first use and kept, idle, between calls. A worker that cannot be made leaves its
-// job to the calling thread, after job 0, so no job may wait for another.
+// the caller. Called on the main thread only, never from a job: by the frame's steps, and by
+// PrepareFrames at start-up to make the workers before the first frame. Workers are made on
+// first use and kept, idle, between calls. A worker that cannot be made leaves its job to
+// the calling thread, after job 0, so no job may wait for another.
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);
 // The same for jobs that share their work out among themselves, so that whichever of them run
 // do all of it, job 0 alone included: job 0 runs on the calling thread, and job i only where
@@ -55,15 +56,32 @@ void PlatformRunShared(int count, void (*job)(int index, void* context), void* c
 
 // Files, one file per system, in core/files.
 
+// Called first in main by every program with a command line: a standard descriptor (0 to 2)
+// the program was started without is opened on the null device, so no file the program
+// opens later takes its number and receives what is meant for the terminal.
+void PlatformFillStandardStreams();
+
 // Opens path for reading as raw bytes when it names a regular file. Anything else (missing,
 // a directory, a FIFO, a device, a socket) gives nullptr at once, never after waiting on
 // the file. Called by the font loader at start-up and by the headless script reader.
 std::FILE* PlatformOpenRegularFile(const char* path);
-// Creates path as a new, empty file and opens it for writing raw bytes; nullptr, with errno
-// set, when anything already bears the name (a file, a directory, a link, a FIFO), which is
-// left as it was. The dump writer's temporaries are made so.
-std::FILE* PlatformCreateFile(const char* path);
-// This process's id, and whether a process of that id is running: the dump writer names its
-// temporaries after the process, so a later run can tell what a killed run left behind.
+// A hold on a file this process made: while it lasts, no other run's sweep removes the file,
+// and a run that would replace it is told it is in use. It lasts past the stream's close,
+// so a file can be closed, its last write checked, and renamed into place still held.
+// -1 is no hold.
+using PlatformHold = std::intptr_t;
+// Creates path as a new, empty file, opens it for writing raw bytes and holds it; nullptr,
+// with errno set, when anything already bears the name (a file, a directory, a link, a
+// FIFO), which is left as it was. The hold is a lock other processes see across process
+// namespaces and, where its file system carries locks, across machines; where it does not,
+// the file is made unheld. The dump writer's temporaries are made so.
+std::FILE* PlatformCreateHeldFile(const char* path, PlatformHold* hold);
+// Ends a hold (the file stays, under whatever name it now has).
+void PlatformReleaseHold(PlatformHold hold);
+// Removes path when it is a regular file that no process holds, and says so; anything held,
+// or on a file system where a hold cannot be seen, is left as it is.
+bool PlatformRemoveUnheld(const char* path);
+// Whether a process holds the regular file at path (this one included, through another open).
+bool PlatformFileHeld(const char* path);
+// This process's id, which the dump writer puts in its temporaries' names.
 long PlatformProcessId();
-bool PlatformProcessRuns(long id);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/package-web.sh: builds the browser page and packs it into dist/ombrel-web.zip, which
 # unpacks into one folder, ombrel-web/: the page, its loader, the three programs, the font
-# files, the icon, a short README.txt and serve.py, a server of Python's standard library
+# files, the icon, the licence, a short README.txt and serve.py, a server of Python's standard library
 # that sends the two isolation headers. The threaded program runs only where the server
 # sends them; elsewhere the page takes the single-thread one, and in a browser without
 # WebAssembly SIMD the single-thread one built without it.
@@ -21,6 +21,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/ombrel-web"
 (cd build/web && cp "${files[@]}" "$stage/ombrel-web/")
+cp LICENSE "$stage/ombrel-web/"
 chmod 755 "$stage/ombrel-web/serve.py"
 (cd "$stage" && zip -q -X -r "$OLDPWD/dist/ombrel-web.zip" ombrel-web)
 echo "packed $(pwd)/dist/ombrel-web.zip"

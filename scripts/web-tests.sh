@@ -42,7 +42,7 @@ echo "== web: the package"
 bash scripts/package-web.sh >/dev/null
 listing=$(unzip -Z1 dist/ombrel-web.zip | LC_ALL=C sort | tr '\n' ' ')
 want=""
-for file in README.txt index.html ombrel-nosimd.js ombrel-nosimd.wasm ombrel-page.js ombrel-threads.js ombrel-threads.wasm \
+for file in LICENSE README.txt index.html ombrel-nosimd.js ombrel-nosimd.wasm ombrel-page.js ombrel-threads.js ombrel-threads.wasm \
             ombrel-threads.worker.js ombrel.js ombrel.svg ombrel.wasm serve.py text1.bmp text1.txt; do
   want+="ombrel-web/$file "
 done
@@ -51,7 +51,7 @@ if [[ $listing != "$want" ]]; then
   echo "  FAILED: dist/ombrel-web.zip holds: $listing" >&2
   exit 1
 fi
-echo "  dist/ombrel-web.zip holds one folder: the page, the three programs, the font files, the icon, README.txt and serve.py"
+echo "  dist/ombrel-web.zip holds one folder: the page, the three programs, the font files, the icon, the licence, README.txt and serve.py"
 
 # Each browser engine that is installed; chromium at least.
 for engine in chromium firefox; do

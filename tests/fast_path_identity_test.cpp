@@ -159,23 +159,11 @@ void ExpectSameFrame(const std::string& where)
 
 class FastPathIdentity : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        renderPlainPath = false;
-        renderThreadCount = 0;
-        renderVectorLanes = 0;
-        std::fill(std::begin(KeyTable), std::end(KeyTable), 0);
-        mouseDx = mouseDy = 0;
-        rotateMode = 0;
-        rigVelocity = {0, 0, 0};
-        ResetHeadlessPlatform();
-    }
+    void TearDown() override { ResetProgramState(); }
 
     static void Start(std::int32_t width, std::int32_t height)
     {
-        ResetHeadlessPlatform();
-        rotateMode = 0;
-        rigVelocity = {0, 0, 0};
+        ResetProgramState();
         ASSERT_EQ(StartUp(width, height, {}), startedUp);
         headlessTickStep = 16;  // so that the figure has digits over the faces
     }
@@ -383,8 +371,8 @@ TEST(FastPathHiddenTiles, WallBehindWall)
 
         renderPlainPath = true;
         ClearFrameBuffers();
-        DrawFaces(EyeFromCorner());
-        DrawLightHalos(EyeFromCorner());
+        DrawFaces();
+        DrawLightHalos();
         renderPlainPath = false;
         std::vector<std::uint32_t> wantColour(frameBuffers.colourBuffer, frameBuffers.colourBuffer + pixelCount);
         std::vector<float> wantDepth(frameBuffers.depthBuffer, frameBuffers.depthBuffer + pixelCount);
@@ -392,7 +380,7 @@ TEST(FastPathHiddenTiles, WallBehindWall)
             renderThreadCount = way.threads;
             renderVectorLanes = way.lanes;
             hand.Fill(0xABCDEF01u, 5.0f);
-            DrawFacesAndHalos(EyeFromCorner());
+            DrawFacesAndHalos();
             EXPECT_TRUE(SameBits(wantColour.data(), frameBuffers.colourBuffer, wantColour.size() * 4)
                         && SameBits(wantDepth.data(), frameBuffers.depthBuffer, wantDepth.size() * 4))
                 << way.threads << " thread(s), lanes " << RenderLanesInUse();

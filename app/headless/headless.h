@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/display.h"
+
 // The virtual clock starts at 1000 and moves only when a frame opens: each frame's
 // measured work then lasts headlessTickStep milliseconds.
 extern std::uint32_t headlessTick;
@@ -16,8 +18,13 @@ extern int headlessCursorY;
 extern int headlessCursorCount;
 extern bool headlessQuitPosted;
 
-// Back to the state of a fresh process, for tests that start the program more than once.
+// The virtual clock, cursor and quit back as a fresh process has them.
 void ResetHeadlessPlatform();
+// Every program-wide variable back as a fresh process has it: the input and view state, the
+// frame meter, the settings the programs set at start-up, and the headless platform's. The
+// scene, the font and the frame buffers are left to the next StartUp, which replaces them.
+// For the tests, the soak and the fuzzers, which start the program more than once.
+void ResetProgramState();
 
 struct ScriptCommand {
     enum Kind { keyDown, keyUp, move, rightDown, rightUp, blur, tick, frame };
@@ -26,22 +33,21 @@ struct ScriptCommand {
     std::int64_t second;  // Y
 };
 
-// The script reader's limits: a line longer than any sensible script needs, or a script
-// past the whole size, is refused as soon as the reader gets that far.
+// The script reader's limit: a line longer than any sensible script needs is refused as soon
+// as the reader gets that far. A script may be of any length: it is read a line at a time.
 constexpr std::int64_t maxScriptLineBytes = 1024;
-constexpr std::int64_t maxScriptBytes = 4 * 1024 * 1024;
 
-// A whole script held in memory, or read from a stream to its end, under the same rules.
+// A whole script held in memory, its commands gathered; or a stream read to its end, each
+// command handed to take (when there is one) as soon as its line has been read, under the
+// same rules. Either stops at the first bad line, with its one-line message.
+using ScriptCommandTaker = void (*)(const ScriptCommand& command, void* context);
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error);
-bool ReadScript(std::FILE* file, std::vector<ScriptCommand>* commands, std::string* error);
+bool ReadScript(std::FILE* file, ScriptCommandTaker take, void* context, std::string* error);
 // Feeds one command to the input rules or renders frames.
 void RunScriptCommand(const ScriptCommand& command);
 
-// The PNG dump, written to an open file; false when a write fails. The raw and state dumps,
-// and the writer every output goes through, are app/session/dumps.h's, which the Linux
-// program shares.
-bool PngSupported(std::string* error);  // false, with the reason, in a build without PNG
-bool WritePngDump(std::FILE* file);
+// The PNG, raw and state dumps, and the writer every output goes through, are
+// app/session/dumps.h's, which the Linux program shares.
 
 // A dump on its own, under the same all-or-nothing rule (the raw pair as one); false with
 // a message when it cannot be written.
