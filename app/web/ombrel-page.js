@@ -39,7 +39,8 @@
   };
 
   window.ombrelFrames = 0;
-  window.ombrelStats = { build: null, state: 'waiting', threads: 0, lanes: 0, frameMs: [], convertMs: [], showMs: [] };
+  window.ombrelStats = { build: null, state: 'waiting', threads: 0, lanes: 0, frameMs: [], convertMs: [], showMs: [],
+    frameStarts: [], frameEnds: [] };
   const stats = window.ombrelStats;
 
   const notes = [];  // what the start screen says about this browser and this server
@@ -433,8 +434,10 @@
         Keep(stats.showMs, performance.now() - start);
         window.ombrelFrames++;
       },
-      ombrelFrameDone(frameMs) {
+      ombrelFrameDone(frameMs, startMs, endMs) {
         Keep(stats.frameMs, frameMs);
+        Keep(stats.frameStarts, startMs);
+        Keep(stats.frameEnds, endMs);
         ShowStatus();
       },
       ombrelShowBuild(threads, lanes) {

@@ -54,7 +54,7 @@ double touchX;
 double touchY;
 
 EM_JS(void, PageShowState, (int active, int ended), { Module.ombrelShowState(active != 0, ended != 0); });
-EM_JS(void, PageFrameDone, (double frameMs), { Module.ombrelFrameDone(frameMs); });
+EM_JS(void, PageFrameDone, (double startMs, double endMs), { Module.ombrelFrameDone(endMs - startMs, startMs, endMs); });
 EM_JS(void, PageFail, (const char* message), { Module.ombrelFail(UTF8ToString(message)); });
 EM_JS(void, PageShowBuild, (int threads, int lanes), { Module.ombrelShowBuild(threads, lanes); });
 // True while the page is entering full screen or taking the pointer lock, whose made-up
@@ -154,12 +154,12 @@ void ActivePass()
         Dispatch(TakeEvent());
     const double start = emscripten_get_now();
     RenderFrame();
-    PageFrameDone(emscripten_get_now() - start);
+    lastFrameEnd = emscripten_get_now();
+    PageFrameDone(start, lastFrameEnd);
     if (quitTaken) {
         EndLoop();
         return;
     }
-    lastFrameEnd = emscripten_get_now();
     emscripten_set_timeout(AwaitRefresh, passSleepMs / 2, nullptr);
 }
 

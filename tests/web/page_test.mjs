@@ -576,3 +576,22 @@ test('Save picture and F12 download the frame on screen as ombrel-YYYYMMDD-HHMMS
   assert.deepEqual(page.ombrelErrors, []);
   await page.close();
 });
+
+// The wait between frames, at the 60 Hz refresh the headless browsers run: never less than
+// 30 ms from a frame's end to the next frame's start. How many start-to-start gaps are two
+// refreshes is said, not asserted: it depends on the frame's time on this machine.
+test('at 60 Hz no frame starts less than 30 ms after the last one ended; the gaps in refreshes are said', async (t) => {
+  const page = await lib.OpenPage(browser, server, 'isolated', 640, 360);
+  await lib.WaitForMoreFrames(page, 90);
+  const { starts, ends } = await page.evaluate(() => ({ starts: window.ombrelStats.frameStarts.slice(-80),
+    ends: window.ombrelStats.frameEnds.slice(-80) }));
+  const waits = starts.slice(1).map((start, i) => start - ends[i]);
+  const refresh = 1000 / 60;
+  const gaps = starts.slice(1).map((start, i) => Math.round((start - starts[i]) / refresh));
+  const count = (n) => gaps.filter((gap) => gap === n).length;
+  t.diagnostic(`${lib.engine}: ${(1000 * gaps.length / (starts[starts.length - 1] - starts[0])).toFixed(1)} frames a second; `
+    + `gaps of 2 refreshes ${count(2)}, of 3 ${count(3)}, other ${gaps.length - count(2) - count(3)} of ${gaps.length}; `
+    + `shortest wait ${Math.min(...waits).toFixed(2)} ms`);
+  assert.deepEqual(waits.filter((wait) => wait < 30), []);
+  await page.close();
+});
