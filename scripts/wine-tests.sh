@@ -82,6 +82,7 @@ run() {
 run test_imports
 run test_package
 run test_headless_threads
+run test_shared_folder
 use_screen "${sizes[0]}"
 run test_runtimes
 for size in "${sizes[@]}"; do
