@@ -216,8 +216,9 @@ void DrawRows(int index, void* context)
 
 }  // namespace
 
-void DrawFacesAndHalos(Vec3 eyeFromCorner)
+void DrawFacesAndHalos()
 {
+    const Vec3 eyeFromCorner = EyeFromCorner();
     FrameRows frame;
     frame.out = ScreenFrame();
     if (frame.out.width <= 0 || frame.out.height <= 0)
@@ -311,11 +312,11 @@ bool PrepareFrames()
 
 // No SIMD shading in this build (render/raster.h): the reference loops, which the bands
 // would give the bits of anyway.
-void DrawFacesAndHalos(Vec3 eyeFromCorner)
+void DrawFacesAndHalos()
 {
     ClearFrameBuffers();
-    DrawFaces(eyeFromCorner);
-    DrawLightHalos(eyeFromCorner);
+    DrawFaces();
+    DrawLightHalos();
 }
 
 // The reference loops need no blocks and no workers.

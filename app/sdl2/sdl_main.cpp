@@ -18,6 +18,7 @@
 
 #include "app/sdl2/key_codes.h"
 #include "app/sdl2/options.h"
+#include "app/sdl2/screenshot.h"
 #include "app/sdl2/sdl_shell.h"
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
@@ -70,6 +71,11 @@ bool Dispatch(const SDL_Event& event)
         if (code == 0)
             break;
         RecordKey(event.type == SDL_KEYDOWN, code);
+        // The frame on screen is still the colour buffer's until the next frame clears it.
+        // The key goes on to the input rules like any other, as the record has it, so a
+        // replay draws what the session drew.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && (key.sym == SDLK_F12 || key.sym == SDLK_PRINTSCREEN))
+            TakeScreenshot(ScreenFrame());
         if (event.type == SDL_KEYDOWN)
             KeyDown(code);
         else
