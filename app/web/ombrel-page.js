@@ -47,9 +47,12 @@
   let lockHad = false;  // and it was granted at some time since
   let lastPointer = null;
   let program = null;
+  let recorder = null;  // the canvas's MediaRecorder while Record video runs
 
   function Stop(message) {
     stats.state = 'failed';
+    if (recorder) recorder.stop();
+    Element('share').hidden = true;
     startScreen.hidden = true;
     document.body.appendChild(line);
     line.textContent = message;
@@ -362,7 +365,6 @@
     }, 'image/png');
   }
 
-  let recorder = null;
   function RecordVideo() {
     const button = Element('record-video');
     if (recorder) {
