@@ -54,9 +54,12 @@ double touchX;
 double touchY;
 
 EM_JS(void, PageShowState, (int active, int ended), { Module.ombrelShowState(active != 0, ended != 0); });
-EM_JS(void, PageFrameDone, (double frameMs), { Module.ombrelFrameDone(frameMs); });
+EM_JS(void, PageFrameDone, (double startMs, double endMs), { Module.ombrelFrameDone(endMs - startMs, startMs, endMs); });
 EM_JS(void, PageFail, (const char* message), { Module.ombrelFail(UTF8ToString(message)); });
 EM_JS(void, PageShowBuild, (int threads, int lanes), { Module.ombrelShowBuild(threads, lanes); });
+// True while the page is entering full screen or taking the pointer lock, whose made-up
+// pointer movement is no move of the user's.
+EM_JS(int, PageSettling, (), { return Module.ombrelSettling() ? 1 : 0; });
 // Where the page last saw the pointer before the program started, so that the first move
 // after the start has travel; false when it saw none.
 EM_JS(int, PageLastPointer, (double* x, double* y), {
@@ -127,6 +130,9 @@ void RunWaitingPasses()
         }
         Dispatch(TakeEvent());
         if (appActive != 0) {
+            // Going on takes a key press, which only a page with the focus gets; a later
+            // hidden tab or lost lock is a focus loss again.
+            webShell.pageHasFocus = true;
             loopWaiting = false;
             PageShowState(1, 0);
             AwaitRefresh(nullptr);
@@ -148,12 +154,12 @@ void ActivePass()
         Dispatch(TakeEvent());
     const double start = emscripten_get_now();
     RenderFrame();
-    PageFrameDone(emscripten_get_now() - start);
+    lastFrameEnd = emscripten_get_now();
+    PageFrameDone(start, lastFrameEnd);
     if (quitTaken) {
         EndLoop();
         return;
     }
-    lastFrameEnd = emscripten_get_now();
     emscripten_set_timeout(AwaitRefresh, passSleepMs / 2, nullptr);
 }
 
@@ -235,6 +241,8 @@ EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*)
         pointerY = event->clientY;
         havePointer = true;
     }
+    if (PageSettling() != 0)
+        return EM_FALSE;
     const double scale = ScreenPixelsPerPagePixel();
     Queue(PageEvent::motion, 0, dx * scale, dy * scale);
     return EM_FALSE;
