@@ -216,6 +216,8 @@ TEST(HeadlessHostileInputTest, AScriptOfAnyLengthReplaysInBoundedMemory)
 {
     if (!canCapMemory)
         GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space cap";
+    if (std::strlen(OMBREL_TOOL_LAUNCHER) != 0)
+        GTEST_SKIP() << "read twice through the emulator, 128 MiB takes longer than a run is given";
     const std::string dir = ScratchDir();
     const std::string press = "down 68\n";
     const std::string release = "frame 3\nup 68\n";
