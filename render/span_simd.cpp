@@ -155,7 +155,8 @@ CacheSizes ProcessorCaches()
         sizes = CachesOfLeaf(4);
     unsigned a, b, c, d;
     // AMD's leaf is there when leaf 0x80000001 sets the topology bit, ECX bit 22.
-    if (sizes.largest == 0 && __get_cpuid_max(0x80000000, nullptr) >= 0x8000001D
+    // GCC's __get_cpuid_max gives an unsigned value and clang's an int: compared as unsigned.
+    if (sizes.largest == 0 && static_cast<unsigned>(__get_cpuid_max(0x80000000, nullptr)) >= 0x8000001Du
         && __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 22)) != 0)
         sizes = CachesOfLeaf(0x8000001D);
     return sizes;
