@@ -1,8 +1,9 @@
 // tests/web/measure.mjs [FRAMES] [ROUNDS] [PAGE...]: the page's figures beside the benchmark's,
 // measured in one run, in each browser engine installed (chromium, and Firefox ESR through
 // WebDriver BiDi; OMBREL_BROWSER=NAME for one): for each screen and thread count, the page's
-// frame (the median over FRAMES frames, each after the pass's wait, with the present's part of
-// it, which is put into the canvas after the frame's end), the cadence (frames a second and how
+// frame (the median over FRAMES frames, each after the pass's wait, with the conversion to the
+// page's bytes, its part, and beside it the copy into the canvas, which follows the frame's
+// end), the cadence (frames a second and how
 // many start-to-start gaps are two refreshes of the headless browser's 60 Hz, three, or other),
 // the same frames back to back in that browser (ombrel-bench in the page) and natively with four SSE2
 // lanes (build/linux/ombrel-bench), natively again with the page's 30 ms sleep before each
@@ -99,7 +100,7 @@ async function PageFigures(browser, server, query, { width, height, threads }) {
   await new Promise((resolve) => setTimeout(resolve, 500));
   const paused = await CpuPerSecond(browser);
   await page.close();
-  return { build: stats.build, frame: Median(stats.frameMs), present: Median(stats.convertMs) + Median(stats.showMs),
+  return { build: stats.build, frame: Median(stats.frameMs), convert: Median(stats.convertMs), show: Median(stats.showMs),
     running, paused, perSecond, two: gaps.filter((g) => g === 2).length, three: gaps.filter((g) => g === 3).length,
     other: gaps.filter((g) => g !== 2 && g !== 3).length };
 }
@@ -178,7 +179,7 @@ console.log(`medians of ${rounds} rounds of medians of ${frames} frames, ms per 
 for (const [b, name] of engineNames.entries()) {
   console.log(`\n${name}`);
   const pageColumn = pages.length > 1 ? ' page |' : '';
-  console.log(`| screen | threads |${pageColumn} page frame (present) | cadence | back to back in ${name} | native SSE2 `
+  console.log(`| screen | threads |${pageColumn} page frame (its conversion; the show after it) | cadence | back to back in ${name} | native SSE2 `
     + '| native SSE2, 30 ms sleep first | CPU running | CPU paused |');
   console.log(`|---|---|${pages.length > 1 ? '---|' : ''}---|---|---|---|---|---|---|`);
   for (const [index, row] of rows.entries()) {
@@ -189,7 +190,7 @@ for (const [b, name] of engineNames.entries()) {
       const figure = (key) => fixed(Median(list.map((m) => m[key])));
       const last = list[list.length - 1];
       console.log(`| ${row.width}x${row.height} | ${threads} |${pages.length > 1 ? ` ${page.name} |` : ''} `
-        + `${figure('frame')} (${figure('present')}) | ${last.perSecond.toFixed(1)} (${last.two} / ${last.three} / ${last.other}) `
+        + `${figure('frame')} (${figure('convert')}; ${figure('show')}) | ${last.perSecond.toFixed(1)} (${last.two} / ${last.three} / ${last.other}) `
         + `| ${figure('bench')} | ${bench('native')} | ${bench('slept')} `
         + `| ${figure('running')} | ${figure('paused')} |`);
     }
