@@ -3,7 +3,7 @@
 // oversized font, without the reference-loop build), Debian's chromium started through
 // puppeteer-core, touches sent to it, the canvas read back, and the frames ombrel-headless
 // draws from a script, compared pixel for pixel.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -101,14 +101,16 @@ export const engines = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firef
 
 // touch: a browser whose pages are on a touch screen (chromium's is set per page, by
 // setViewport's hasTouch).
-export async function LaunchBrowser(name = engine, { touch = false } = {}) {
+// display: an X display to open a real window on, instead of headless.
+export async function LaunchBrowser(name = engine, { touch = false, display = null } = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), `ombrel-${name}-`));
   let browser;
   if (name === 'firefox') {
     // Firefox through WebDriver BiDi; a pointer lock asked for by a page that has had no
     // user gesture is refused, as in chromium, so none is faked here.
     browser = await puppeteer.launch({
-      browser: 'firefox', executablePath: engines.firefox, headless: true, userDataDir, protocolTimeout: 120000,
+      browser: 'firefox', executablePath: engines.firefox, headless: display === null, userDataDir, protocolTimeout: 120000,
+      ...(display === null ? {} : { env: { ...process.env, DISPLAY: display }, args: ['--width=1280', '--height=800'] }),
       extraPrefsFirefox: { ...(touch ? { 'dom.maxtouchpoints.testing.value': 5 } : {}), 'full-screen-api.warning.timeout': 0, 'full-screen-api.transition-duration.enter': '0 0',
         'full-screen-api.transition-duration.leave': '0 0' },
     });
@@ -136,6 +138,16 @@ export async function SetWindow(page, width, height, deviceScaleFactor = 1) {
   const session = await page.createCDPSession();
   await session.send('Emulation.setDeviceMetricsOverride',
     { width, height, deviceScaleFactor, mobile: false, screenWidth: width, screenHeight: height });
+}
+
+// An Xvfb screen of its own, on the first free display number; stop it with kill().
+export function StartXvfb(width, height) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  return new Promise((resolve, reject) => {
+    xvfb.stdout.once('data', (data) => resolve({ display: `:${String(data).trim()}`, kill: () => xvfb.kill() }));
+    xvfb.once('exit', () => reject(new Error('Xvfb did not start')));
+  });
 }
 
 export async function CloseBrowser(browser) {

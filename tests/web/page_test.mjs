@@ -595,3 +595,37 @@ test('at 60 Hz no frame starts less than 30 ms after the last one ended; the gap
   assert.deepEqual(waits.filter((wait) => wait < 30), []);
   await page.close();
 });
+
+// Firefox in a real window takes the toolbar's height it hides entering full screen as a
+// pointer move under the new lock. Start is clicked with X's own input, and forty frames later
+// the view is still the start frame.
+const realWindow = lib.engine === 'firefox' && ['Xvfb', 'xdotool'].every((tool) => spawnSync('which', [tool]).status === 0);
+test('Firefox in a real window on Xvfb, Start clicked through X: the view is the headless start frame',
+  { skip: !realWindow && 'Firefox with Xvfb and xdotool only' }, async () => {
+    const xvfb = await lib.StartXvfb(1280, 800);
+    const windowed = await lib.LaunchBrowser('firefox', { display: xvfb.display });
+    try {
+      for (const mode of ['plain', 'isolated', 'plain']) {
+        const page = await windowed.newPage();
+        await page.goto(`http://127.0.0.1:${server.address().port}/${mode}/`);
+        await page.waitForFunction(() => window.ombrelStats.state === 'ready');
+        const [x, y] = await page.evaluate(() => {
+          const button = document.getElementById('start-button');
+          button.scrollIntoView({ block: 'center' });
+          const r = button.getBoundingClientRect();
+          return [Math.round(window.mozInnerScreenX + r.x + r.width / 2), Math.round(window.mozInnerScreenY + r.y + r.height / 2)];
+        });
+        spawnSync('xdotool', ['mousemove', String(x), String(y), 'click', '1'], { env: { ...process.env, DISPLAY: xvfb.display } });
+        await lib.WaitForFrames(page, 40);
+        const shown = await page.evaluate(() => ({ width: document.getElementById('screen').width,
+          height: document.getElementById('screen').height, locked: document.pointerLockElement !== null }));
+        assert.deepEqual(shown, { width: 1280, height: 800, locked: true });
+        await SameAsHeadless(page, 1280, 800, 'frame\n');
+        await page.evaluate(() => document.exitFullscreen().catch(() => {}));
+        await page.close();
+      }
+    } finally {
+      await lib.CloseBrowser(windowed);
+      xvfb.kill();
+    }
+  });
