@@ -39,8 +39,6 @@ std::vector<Dump> dumps;
 // temporaries behind either. After a commit there are none left.
 void DiscardDumpsAtExit() { DiscardDumps(&dumps); }
 
-std::string Quoted(const char* text) { return "'" + Printable(text, 200) + "'"; }
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -64,14 +62,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         CommandOption option;
         if (!NextOption(argc, argv, &i, valued, &option))
-            Refuse("option '" + option.name + "' needs a value");
+            Refuse("option " + Quoted(option.name) + " needs a value");
         const std::string& arg = option.name;
         const char* value = option.value;
         if (arg == "--help" || arg == "-h") {
             if (value != nullptr)
-                Refuse("option '" + arg + "' takes no value");
+                Refuse("option " + Quoted(arg) + " takes no value");
             std::fputs(usage, stdout);
-            return 0;
+            return FlushStandardOutput("ombrel-headless") ? 0 : 1;
         } else if (arg == "--size") {
             sizeText = value;
         } else if (arg == "--png") {
@@ -81,8 +79,8 @@ int main(int argc, char** argv)
         } else if (arg == "--state") {
             statePath = value;
         } else if (arg == "--threads") {
-            if (!ParseCount(value, 1024, &threads))
-                Refuse("bad thread count " + Quoted(value) + " (want 1 to 1024)");
+            if (!ParseCount(value, maxThreadCount, &threads))
+                Refuse("bad thread count " + Quoted(value) + " (want 1 to " + std::to_string(maxThreadCount) + ")");
         } else if (arg.size() > 1 && arg[0] == '-') {
             Refuse("unknown option " + Quoted(argv[i]) + " (--help lists them)");
         } else if (scriptPath != nullptr) {
@@ -94,7 +92,7 @@ int main(int argc, char** argv)
 
     std::int32_t width, height;
     if (!ParseSize(sizeText, 0x7FFFFFFF, &width, &height))
-        Refuse("bad size " + Quoted(sizeText.c_str()) + " (want WxH, both at least 1)");
+        Refuse("bad size " + Quoted(sizeText) + " (want WxH, both at least 1)");
 
     // Read to its end and checked before anything else is done, in bounded memory whatever
     // its length. Only standard input may be a FIFO or a terminal: a path that names one
@@ -134,8 +132,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> fontPlaces = FontPlacesAfterWorkingDirectory(DirectoryOf(argv[0]),
                                                                                 installedFontDirectory);
     switch (StartUp(width, height, fontPlaces)) {
-    case noFrameBuffers: Refuse("cannot allocate frame buffers for size " + Quoted(sizeText.c_str()));
-    case noFrameMemory: Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
+    case noFrameBuffers: Refuse("cannot allocate frame buffers for size " + Quoted(sizeText));
+    case noFrameMemory: Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText));
     case startedUp: break;
     }
     const bool haveFont = FontLoaded();
@@ -158,6 +156,6 @@ int main(int argc, char** argv)
     if (!haveFont)
         std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in %s; "
                      "the frame-rate figure is off\n",
-                     Printable(DescribeFontPlaces("the working directory", fontPlaces), 400).c_str());
+                     DescribeFontPlaces("the working directory", fontPlaces).c_str());
     return 0;
 }

@@ -176,7 +176,7 @@ void HoldMouseWhileActive(bool fullScreen, bool* held)
 
 int Fail(int status, const char* what)
 {
-    std::fprintf(stderr, "ombrel: %s: %s\n", what, SDL_GetError());
+    std::fprintf(stderr, "ombrel: %s: %s\n", what, Printable(SDL_GetError(), quotedLimit).c_str());
     SDL_Quit();
     return status;
 }
@@ -233,11 +233,11 @@ bool WriteDumps(const ShellOptions& options)
         written = WriteRawWords(outputs[next].file, outputs[next + 1].file);
         next += 2;
         if (!written)
-            error = "cannot write the raw dumps '" + Printable(options.rawPrefix, 200) + "': " + std::strerror(errno);
+            error = "cannot write the raw dumps " + Quoted(options.rawPrefix) + ": " + std::strerror(errno);
     }
     if (written && !options.statePath.empty() && !WriteStateText(outputs[next].file, sdlShell.quitPosted)) {
         written = false;
-        error = "cannot write '" + Printable(options.statePath, 200) + "': " + std::strerror(errno);
+        error = "cannot write " + Quoted(options.statePath) + ": " + std::strerror(errno);
     }
     if (!written)
         DiscardDumps(&outputs);
@@ -258,13 +258,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ombrel: %s\n", error.c_str());
         return badUsageStatus;
     }
-    if (options.help) {
-        std::fputs(shellUsage, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("ombrel %s\n", OMBREL_VERSION);
-        return 0;
+    if (options.help || options.version) {
+        if (options.help)
+            PrintShellUsage();
+        else
+            std::printf("ombrel %s\n", OMBREL_VERSION);
+        return FlushStandardOutput("ombrel") ? 0 : failureStatus;
     }
     // Past a file-size limit a write must fail and be reported, not kill the session.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -287,7 +286,8 @@ int main(int argc, char** argv)
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "ombrel: no display to open a window on: %s\n", SDL_GetError());
+        std::fprintf(stderr, "ombrel: no display to open a window on: %s\n",
+                     Printable(SDL_GetError(), quotedLimit).c_str());
         return noDisplayStatus;
     }
     if (DrewNowhereUnasked()) {

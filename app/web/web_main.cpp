@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "app/session/arguments.h"
 #include "app/startup.h"
 #include "app/web/key_codes.h"
 #include "app/web/web_shell.h"
@@ -337,12 +339,24 @@ int main(int argc, char** argv)
     appActive = 0;
     // A font too large for this process is no font, as on a machine without one.
     unallocatableFontIsAbsent = true;
-    // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without
-    // it. No more than the cores: that many workers are all the page has (none in the
+    // The page's ?threads=N, for measuring, read as ombrel-headless reads --threads: every core
+    // without it. No more than the cores: that many workers are all the page has (none in the
     // single-thread build, whose one core is the page's own thread).
-    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
-        const int asked = std::atoi(argv[2]);
-        renderThreadCount = asked <= 0 ? 0 : asked < PlatformCoreCount() ? asked : PlatformCoreCount();
+    static const char* const valued[] = {"--threads", nullptr};
+    for (int i = 1; i < argc; i++) {
+        CommandOption option;
+        std::int64_t asked = 0;
+        const bool complete = NextOption(argc, argv, &i, valued, &option);
+        if (!option.takesValue) {
+            PageFail(("unknown argument " + Quoted(argv[i])).c_str());
+            return 1;
+        }
+        if (!complete || !ParseCount(option.value, maxThreadCount, &asked)) {
+            PageFail(("bad thread count " + Quoted(complete ? option.value : "") + " (want 1 to "
+                      + std::to_string(maxThreadCount) + ")").c_str());
+            return 1;
+        }
+        renderThreadCount = asked < PlatformCoreCount() ? static_cast<int>(asked) : PlatformCoreCount();
     }
     // The page sized the canvas to the screen before starting the program; taken once.
     int width = 0;

@@ -17,8 +17,8 @@ HDC memoryDc;
 
 std::uint32_t PlatformTickCount() { return GetTickCount(); }
 
-// The frame's OpenFrameDcs step: the window's device context and a memory one with the
-// screen's bitmap selected into it.
+// Taken at the frame's opening, inside the measured work: the window's device context and a
+// memory one with the screen's bitmap selected into it, both given back by the present.
 void PlatformOpenFrame()
 {
     windowDc = GetDC(mainWindow);
