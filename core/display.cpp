@@ -13,6 +13,8 @@ std::int32_t centreY;
 std::int32_t pixelCount;
 FrameBuffers frameBuffers;
 
+Frame ScreenFrame() { return {frameBuffers.colourBuffer, frameBuffers.depthBuffer, screenWidth, screenHeight}; }
+
 bool SetUpDisplay(std::int32_t width, std::int32_t height)
 {
     screenWidth = width;

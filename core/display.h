@@ -20,6 +20,17 @@ struct FrameBuffers {
 };
 extern FrameBuffers frameBuffers;
 
+// A frame's buffers and their size as the code below the frame's steps takes them: the row
+// bands, the dumps and the PNG writer read the program-wide ones once, at the top of their
+// path (ScreenFrame), and hand this down.
+struct Frame {
+    std::uint32_t* colour;  // width * height words, row r from r * width
+    float* depth;
+    std::int32_t width, height;
+};
+// frameBuffers at screenWidth by screenHeight.
+Frame ScreenFrame();
+
 // Takes the screen size, sets the centre and pixel count and allocates both frame buffers,
 // holding what a clear leaves (colour 0, depth clearDepth). False, with nothing allocated, when a
 // buffer cannot be had.

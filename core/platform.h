@@ -37,14 +37,15 @@ void PlatformPostQuit();
 
 // The threads, one file per system.
 
-// The processors this process can run on, at least 1. Read by RenderFrame when the thread
-// count is left to the machine.
+// The processors this process can run on, at least 1. Read by RenderThreadsInUse when the
+// thread count is left to the machine.
 int PlatformCoreCount();
 // Runs job(0) to job(count - 1) at the same time, job 0 on the calling thread and each other
 // on a worker of its own, and returns once every one has returned, its writes visible to
-// the caller. Called by RenderFrame on the main thread only, never from a job. Workers are
-// made on first use and kept, idle, between calls. A worker that cannot be made leaves its
-// job to the calling thread, after job 0, so no job may wait for another.
+// the caller. Called on the main thread only, never from a job: by the frame's steps, and by
+// PrepareFrames at start-up to make the workers before the first frame. Workers are made on
+// first use and kept, idle, between calls. A worker that cannot be made leaves its job to
+// the calling thread, after job 0, so no job may wait for another.
 void PlatformRunParallel(int count, void (*job)(int index, void* context), void* context);
 // The same for jobs that share their work out among themselves, so that whichever of them run
 // do all of it, job 0 alone included: job 0 runs on the calling thread, and job i only where

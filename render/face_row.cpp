@@ -152,7 +152,8 @@ void DrawFaceRow(const FaceSetup& setup, std::int32_t row)
             std::uint32_t texel = texels[tr * ringTextureSize + tc];
             if (texel != 0) {
                 if (setup.lightFactor == 0) {
-                    colour[x] = 0x01000000u;
+                    // The lanes write the same word (LightTile, span_lanes.h): change both.
+                    colour[x] = unlitWord;
                 } else {
                     float alpha = alphaNum * r;
                     float beta = betaNum * r;

@@ -235,7 +235,7 @@ struct Avx2Lanes {
 };
 
 // Sixteen lanes. Masks live in the mask registers, so a compare needs no vector of ones and
-// zeros and the last vector of a span is cut by a mask of its own length. The group's rows
+// zeros; a span's last vector is cut by the same column compares as at the other widths. The group's rows
 // are still stepped eight at a time, with the AVX2 type compiled for this target: the row
 // groups are eight rows high.
 struct Avx512Lanes {

@@ -64,6 +64,11 @@ struct FaceSetup {
     float invDepthStep, alphaStep, betaStep, uStep, vStep;
 };
 
+// The word every opaque texel of a face whose light factor is 0 becomes, whatever the texel.
+// Written by the reference loop (DrawFaceRow, face_row.cpp) and by the lanes (LightTile,
+// span_lanes.h) without lighting a channel: the two change together.
+constexpr std::uint32_t unlitWord = 0x01000000u;
+
 // One row's visible run of columns: x from firstColumn while float(x) < endLimit.
 struct Span {
     float rowFraction;  // t = row / screenHeight, the row's place on the screen plane

@@ -415,9 +415,7 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
     }
 
     std::int32_t groups = (screenHeight + rowGroupSize - 1) / rowGroupSize;
-    int threads = RenderThreadsInUse();
-    if (threads > groups)
-        threads = groups;
+    const int threads = RenderThreadsInUse();
     if (!GrowScratch(threads, screenWidth))
         StopOutOfMemory("row scratch");
     if (!MakeTiledTexels())

@@ -35,7 +35,7 @@ OMBREL_LANES_TARGET typename L::I TiledIndex(typename L::I tr, typename L::I tc)
 }
 
 // Which of its forms a face's light takes: none (a light factor of 0 leaves every opaque
-// texel the word 0x01000000), the full one, or one of AxisLight's, by which square goes last.
+// texel unlitWord), the full one, or one of AxisLight's, by which square goes last.
 enum LightForm { unlitFace, fullLight, thirdLastLight, alphaLastLight, betaLastLight };
 
 // A face's light values, splatted once for all the vectors of a row group instead of once a
@@ -200,7 +200,8 @@ OMBREL_LANES_TARGET void LightTile(const FaceLight<L>& light, const TileFetch<L>
         const std::size_t at = GroupIndex(x0 + c, firstRow);
         I word;
         if (form == unlitFace) {
-            word = L::SplatInt(0x01000000);
+            // The reference loop writes the same word (DrawFaceRow, face_row.cpp): change both.
+            word = L::SplatInt(static_cast<std::int32_t>(unlitWord));
         } else {
             F alphaNum = L::Load(values0 + values);
             F betaNum = L::Load(values0 + 2 * values);

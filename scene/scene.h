@@ -1,6 +1,6 @@
 // scene/scene.h: the scene's records and pools, the demo scene and the ring texture.
-// Built once at start-up by BuildScene; afterwards the view controls rewrite the rig's
-// vertices and light 0, and the renderer reads everything.
+// Built by BuildScene at start-up (and by the bench afresh for each pose); between builds the
+// view controls rewrite the rig's vertices and light 0, and the renderer reads everything.
 // Stands on core/; view/, render/ and the programs stand on it.
 #pragma once
 #include <cstddef>

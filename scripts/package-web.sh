@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/package-web.sh: builds the browser page and packs the static files a web server
-# needs into dist/ombrel-web.zip: the page, its loader, the three programs and the font
-# files. The threaded program runs only where the server sends the two isolation headers
+# needs into dist/ombrel-web.zip: the page, its loader, the three programs, the font
+# files and the licence. The threaded program runs only where the server sends the two isolation headers
 # (see scripts/web.sh); elsewhere the page takes the single-thread one, and in a browser
 # without WebAssembly SIMD the single-thread one built without it.
 set -euo pipefail
@@ -16,4 +16,5 @@ files=(index.html ombrel-page.js ombrel.js ombrel.wasm ombrel-threads.js ombrel-
 mkdir -p dist
 rm -f dist/ombrel-web.zip
 (cd build/web && zip -q -X ../../dist/ombrel-web.zip "${files[@]}")
+zip -q -X dist/ombrel-web.zip LICENSE
 echo "packed $(pwd)/dist/ombrel-web.zip"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/package-windows.sh: builds both Windows executables and packs them, each beside its
-# own copy of the font files, with the readme, into dist/ombrel-windows.zip.
+# own copy of the font files, with the readme and the licence, into dist/ombrel-windows.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,8 +19,9 @@ for pair in x64:win64 x86:win32; do
 done
 # Windows' own tools show a readme with bare line feeds on one line.
 sed 's/$/\r/' app/win32/readme.txt >"$stage/README.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 
 mkdir -p dist
 rm -f dist/ombrel-windows.zip
-(cd "$stage" && zip -q -X -r ../../dist/ombrel-windows.zip README.txt x64 x86)
+(cd "$stage" && zip -q -X -r ../../dist/ombrel-windows.zip LICENSE.txt README.txt x64 x86)
 echo "packed $(pwd)/dist/ombrel-windows.zip"

@@ -60,7 +60,7 @@ else
 fi
 bash scripts/web-tests.sh
 stages=$((stages + 1))
-bash scripts/fuzz.sh 60 1000000  # a minute per fuzzer and a million soak frames; the long run is in the README
+bash scripts/fuzz.sh 60 1000000  # a minute per fuzzer and a million soak frames; the long run is in docs/testing.md
 stages=$((stages + 1))
 
 if [[ $arm -eq 1 ]]; then

@@ -40,12 +40,12 @@ fi
 echo "== web: the package"
 bash scripts/package-web.sh >/dev/null
 listing=$(unzip -Z1 dist/ombrel-web.zip | LC_ALL=C sort | tr '\n' ' ')
-want="index.html ombrel-nosimd.js ombrel-nosimd.wasm ombrel-page.js ombrel-threads.js ombrel-threads.wasm ombrel-threads.worker.js ombrel.js ombrel.wasm text1.bmp text1.txt "
+want="LICENSE index.html ombrel-nosimd.js ombrel-nosimd.wasm ombrel-page.js ombrel-threads.js ombrel-threads.wasm ombrel-threads.worker.js ombrel.js ombrel.wasm text1.bmp text1.txt "
 if [[ $listing != "$want" ]]; then
   echo "  FAILED: dist/ombrel-web.zip holds: $listing" >&2
   exit 1
 fi
-echo "  dist/ombrel-web.zip holds the page, the three programs and the font files"
+echo "  dist/ombrel-web.zip holds the page, the three programs, the font files and the licence"
 
 echo "== web: the page in chromium"
 (cd tests/web && node --test page_test.mjs)

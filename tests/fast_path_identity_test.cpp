@@ -159,23 +159,11 @@ void ExpectSameFrame(const std::string& where)
 
 class FastPathIdentity : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        renderPlainPath = false;
-        renderThreadCount = 0;
-        renderVectorLanes = 0;
-        std::fill(std::begin(KeyTable), std::end(KeyTable), 0);
-        mouseDx = mouseDy = 0;
-        rotateMode = 0;
-        rigVelocity = {0, 0, 0};
-        ResetHeadlessPlatform();
-    }
+    void TearDown() override { ResetProgramState(); }
 
     static void Start(std::int32_t width, std::int32_t height)
     {
-        ResetHeadlessPlatform();
-        rotateMode = 0;
-        rigVelocity = {0, 0, 0};
+        ResetProgramState();
         ASSERT_EQ(StartUp(width, height, {}), startedUp);
         headlessTickStep = 16;  // so that the figure has digits over the faces
     }

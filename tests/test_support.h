@@ -1,5 +1,5 @@
-// tests/test_support.h: helpers shared by the tests: program-wide state back to a fresh
-// process, the real headless start-up, and a hand-built scene whose pools the test fills.
+// tests/test_support.h: helpers shared by the tests: the real headless start-up from the
+// state of a fresh process, and a hand-built scene whose pools the test fills.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -16,23 +16,6 @@
 #include "scene/scene.h"
 #include "text/text.h"
 #include "view/view.h"
-
-// Input, view and clock state as a fresh process has it. Pools and buffers are left to the
-// next BuildScene and SetUpDisplay, which release what they replace.
-inline void ResetProgramState()
-{
-    std::fill(std::begin(KeyTable), std::end(KeyTable), 0);
-    mouseDx = 0;
-    mouseDy = 0;
-    rotateMode = 0;
-    appActive = 0;
-    rigVelocity = {0, 0, 0};
-    screenRow = {0, 0, 0};
-    screenColumn = {0, 0, 0};
-    frameMeter = FrameMeter{};
-    renderThreadCount = 0;
-    ResetHeadlessPlatform();
-}
 
 // The start-up ombrel-headless runs before its script, with the font of the working directory.
 inline void StartProgram(std::int32_t width, std::int32_t height)

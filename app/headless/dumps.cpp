@@ -29,7 +29,7 @@ bool WriteRaw(const std::string& prefix, std::string* error)
         DiscardDumps(&dumps);
         return false;
     }
-    return WriteAndCommit(&dumps, WriteRawWords(dumps[0].file, dumps[1].file),
+    return WriteAndCommit(&dumps, WriteRawWords(dumps[0].file, dumps[1].file, ScreenFrame()),
                           "cannot write raw dumps " + Quoted(prefix), error);
 }
 
@@ -47,6 +47,6 @@ bool WritePng(const char* path, std::string* error)
     std::vector<Dump> dumps;
     if (!PngSupported(error) || !OpenDump(&dumps, path, error))
         return false;
-    return WriteAndCommit(&dumps, WritePngDump(dumps[0].file), "cannot write PNG " + Quoted(path),
+    return WriteAndCommit(&dumps, WritePngDump(dumps[0].file, ScreenFrame()), "cannot write PNG " + Quoted(path),
                           error);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/display.h"
+
 // The virtual clock starts at 1000 and moves only when a frame opens: each frame's
 // measured work then lasts headlessTickStep milliseconds.
 extern std::uint32_t headlessTick;
@@ -16,8 +18,13 @@ extern int headlessCursorY;
 extern int headlessCursorCount;
 extern bool headlessQuitPosted;
 
-// Back to the state of a fresh process, for tests that start the program more than once.
+// The virtual clock, cursor and quit back as a fresh process has them.
 void ResetHeadlessPlatform();
+// Every program-wide variable back as a fresh process has it: the input and view state, the
+// frame meter, the settings the programs set at start-up, and the headless platform's. The
+// scene, the font and the frame buffers are left to the next StartUp, which replaces them.
+// For the tests, the soak and the fuzzers, which start the program more than once.
+void ResetProgramState();
 
 struct ScriptCommand {
     enum Kind { keyDown, keyUp, move, rightDown, rightUp, blur, tick, frame };
@@ -37,11 +44,11 @@ bool ReadScript(std::FILE* file, std::vector<ScriptCommand>* commands, std::stri
 // Feeds one command to the input rules or renders frames.
 void RunScriptCommand(const ScriptCommand& command);
 
-// The PNG dump, written to an open file; false when a write fails. The raw and state dumps,
+// The PNG dump of the frame's colour, written to an open file; false when a write fails. The raw and state dumps,
 // and the writer every output goes through, are app/session/dumps.h's, which the Linux
 // program shares.
 bool PngSupported(std::string* error);  // false, with the reason, in a build without PNG
-bool WritePngDump(std::FILE* file);
+bool WritePngDump(std::FILE* file, const Frame& frame);
 
 // A dump on its own, under the same all-or-nothing rule (the raw pair as one); false with
 // a message when it cannot be written.

@@ -141,11 +141,12 @@ int main(int argc, char** argv)
     for (const ScriptCommand& command : commands)
         RunScriptCommand(command);
 
+    const Frame frame = ScreenFrame();
     std::size_t next = 0;
-    if (pngPath != nullptr && !WritePngDump(dumps[next++].file))
+    if (pngPath != nullptr && !WritePngDump(dumps[next++].file, frame))
         Refuse("cannot write PNG " + Quoted(pngPath));
     if (rawPrefix != nullptr) {
-        if (!WriteRawWords(dumps[next].file, dumps[next + 1].file))
+        if (!WriteRawWords(dumps[next].file, dumps[next + 1].file, frame))
             Refuse("cannot write raw dumps " + Quoted(rawPrefix));
         next += 2;
     }

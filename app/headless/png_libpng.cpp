@@ -4,9 +4,7 @@
 
 #include <cstdio>
 
-#include "core/display.h"
 #include "app/headless/headless.h"
-#include "render/render.h"
 
 namespace {
 
@@ -19,21 +17,20 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 
 bool PngSupported(std::string*) { return true; }
 
-bool WritePngDump(std::FILE* file)
+bool WritePngDump(std::FILE* file, const Frame& frame)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopPng, IgnorePngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = info != nullptr;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(screenWidth), static_cast<png_uint_32>(screenHeight), 8,
+        png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         png_set_bgr(png);
         png_set_filler(png, 0, PNG_FILLER_AFTER);
-        for (std::int32_t y = 0; y < screenHeight; y++)
-            png_write_row(png, reinterpret_cast<png_const_bytep>(frameBuffers.colourBuffer
-                                                                 + static_cast<std::int64_t>(y) * screenWidth));
+        for (std::int32_t y = 0; y < frame.height; y++)
+            png_write_row(png, reinterpret_cast<png_const_bytep>(frame.colour + static_cast<std::int64_t>(y) * frame.width));
         png_write_end(png, nullptr);
     } else {
         ok = false;

@@ -8,4 +8,4 @@ bool PngSupported(std::string* error)
     return false;
 }
 
-bool WritePngDump(std::FILE*) { return false; }
+bool WritePngDump(std::FILE*, const Frame&) { return false; }

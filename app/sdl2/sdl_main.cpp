@@ -230,7 +230,7 @@ bool WriteDumps(const ShellOptions& options)
     std::string error;
     bool written = true;
     if (!options.rawPrefix.empty()) {
-        written = WriteRawWords(outputs[next].file, outputs[next + 1].file);
+        written = WriteRawWords(outputs[next].file, outputs[next + 1].file, ScreenFrame());
         next += 2;
         if (!written)
             error = "cannot write the raw dumps " + Quoted(options.rawPrefix) + ": " + std::strerror(errno);

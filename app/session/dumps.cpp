@@ -10,10 +10,8 @@
 #include <system_error>
 
 #include "app/session/arguments.h"
-#include "core/display.h"
 #include "core/input.h"
 #include "core/platform.h"
-#include "render/render.h"
 #include "scene/scene.h"
 #include "text/text.h"
 #include "view/view.h"
@@ -229,11 +227,10 @@ bool CommitDumps(std::vector<Dump>* dumps, std::string* error)
     return ok;
 }
 
-bool WriteRawWords(std::FILE* colour, std::FILE* depth)
+bool WriteRawWords(std::FILE* colour, std::FILE* depth, const Frame& frame)
 {
-    std::size_t bytes = static_cast<std::size_t>(pixelCount) * 4;
-    return std::fwrite(frameBuffers.colourBuffer, 1, bytes, colour) == bytes
-        && std::fwrite(frameBuffers.depthBuffer, 1, bytes, depth) == bytes;
+    std::size_t bytes = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 4;
+    return std::fwrite(frame.colour, 1, bytes, colour) == bytes && std::fwrite(frame.depth, 1, bytes, depth) == bytes;
 }
 
 bool WriteStateText(std::FILE* file, bool quitPosted)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/display.h"
+
 // One output file on its way. Its bytes go to a temporary of the program's own, a short name
 // (".ombrel-PID-N.part") in the directory of the file it will replace, and the temporary is
 // renamed onto that file once it is complete. A symbolic link is followed: its target is
@@ -34,8 +36,8 @@ bool CommitDumps(std::vector<Dump>* dumps, std::string* error);
 void DiscardDumps(std::vector<Dump>* dumps);
 
 // The dumps' contents, written to files already open. PREFIX.colour and PREFIX.depth hold
-// the buffers' own words, little-endian as they lie in memory; the state file the light,
+// the frame's buffers' own words, little-endian as they lie in memory; the state file the light,
 // the rig's vertices, the glide, the meter and the input flags as text, quitPosted saying
 // whether a quit had been asked for. False when a write fails.
-bool WriteRawWords(std::FILE* colour, std::FILE* depth);
+bool WriteRawWords(std::FILE* colour, std::FILE* depth, const Frame& frame);
 bool WriteStateText(std::FILE* file, bool quitPosted);

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     paramsPath = base + ".txt";
     bitmapPath = base + ".bmp";
     std::atexit(RemoveFiles);
-    ResetHeadlessPlatform();
+    ResetProgramState();
     return 0;
 }
 

@@ -38,16 +38,18 @@ std::vector<Light> startLights;
     std::abort();
 }
 
+// The reference loops: the renderer's fast path keeps per-frame work of its own (a tiled
+// copy of the texture) that would slow every input here, and the soak covers that path.
+void UseReferenceLoops()
+{
+    renderThreadCount = 1;
+    renderPlainPath = true;
+}
+
 void StartProgram()
 {
-    std::memset(KeyTable, 0, sizeof KeyTable);
-    mouseDx = 0;
-    mouseDy = 0;
-    rotateMode = 0;
-    appActive = 0;
-    rigVelocity = {0, 0, 0};
-    frameMeter = FrameMeter{};
-    ResetHeadlessPlatform();
+    ResetProgramState();
+    UseReferenceLoops();
     std::memcpy(scene.vertexPool.records, startVertices.data(), startVertices.size() * sizeof(Vertex));
     std::memcpy(scene.lightPool.records, startLights.data(), startLights.size() * sizeof(Light));
     // As the start-up leaves them.
@@ -92,10 +94,7 @@ void CheckState()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The reference loops: the renderer's fast path keeps per-frame work of its own (a tiled
-    // copy of the texture) that would slow every input here, and the soak covers that path.
-    renderThreadCount = 1;
-    renderPlainPath = true;
+    UseReferenceLoops();
     if (StartUp(width, height, {OMBREL_ASSETS_DIR "/"}) != startedUp)
         Fail("cannot start at 4x3");
     if (digitFont.glyphStrip == nullptr)

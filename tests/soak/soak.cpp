@@ -175,12 +175,7 @@ void CheckFrame(Totals& totals)
 void Run(const ScreenSize& size, std::int64_t frames, Random& random, Totals& totals, bool alignEnd)
 {
     totals.runs++;
-    std::memset(KeyTable, 0, sizeof KeyTable);
-    mouseDx = 0;
-    mouseDy = 0;
-    rotateMode = 0;
-    rigVelocity = {0, 0, 0};
-    ResetHeadlessPlatform();
+    ResetProgramState();
     // Each start picks one of the renderer's paths; all of them must hold up alike.
     renderPlainPath = random.Below(4) == 0;
     // Each width the processor lacks falls back to the next narrower one it has.

@@ -13,7 +13,7 @@
 // measured in turn within every row of every round, the first of them first in one round and
 // last in the next, and each has its own line, so that builds are compared under the same
 // load, each with the benchmark in chromium from its own directory. Nothing is asserted; the
-// figures are for the README.
+// figures are for docs/performance.md.
 // Run after scripts/web-tests.sh has built everything: node tests/web/measure.mjs
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
