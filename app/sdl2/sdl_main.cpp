@@ -139,7 +139,7 @@ bool TakeActivePassEvent()
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         if (event.type == SDL_MOUSEMOTION) {
             SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
-            FoldMotion(event.motion.xrel, event.motion.yrel);
+            AddCursorTravel(event.motion.xrel, event.motion.yrel);
             moved = true;
             continue;
         }
@@ -153,7 +153,10 @@ bool TakeActivePassEvent()
         return Dispatch(event);
     }
     if (moved) {
-        RecordMove(sdlShell.travelX, sdlShell.travelY);
+        // The offset the replay's move gives the cursor: whole pixels, as SDL's travel is.
+        int x, y;
+        ReadTravelledCursor(&x, &y);
+        RecordMove(x - centreX, y - centreY);
         MouseMoved();
     }
     return false;

@@ -75,7 +75,7 @@ void Dispatch(const PageEvent& event)
     case PageEvent::keyDown: KeyDown(event.code); break;
     case PageEvent::keyUp: KeyUp(event.code); break;
     case PageEvent::motion:
-        FoldMotion(event.dx, event.dy);
+        AddCursorTravel(event.dx, event.dy);
         MouseMoved();  // ignored while inactive, as the rules say
         break;
     case PageEvent::rightDown: RightButtonDown(); break;
