@@ -1,6 +1,6 @@
 // app/sdl2/sdl_main.cpp: the Linux program's entry: its options, one full-screen window (or
-// an ordinary one of a given size), the programs' one start-up, and the main loop that pumps SDL's
-// events into the input rules, one call per event, and renders one frame per active pass.
+// an ordinary one of a given size), the programs' one start-up, and the main loop's entries,
+// which pump SDL's events into the input rules, one call per event, and record the session.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "app/sdl2/key_codes.h"
 #include "app/sdl2/options.h"
 #include "app/sdl2/sdl_shell.h"
+#include "app/main_loop.h"
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr Uint32 passSleepMs = 30;
 // run.sh reads this status as "there is no display here" and falls back to a picture; it
 // differs from the refusal of a bad option, which no picture would answer.
 constexpr int noDisplayStatus = 3;
@@ -253,6 +253,30 @@ bool WriteDumps(const ShellOptions& options)
 
 }  // namespace
 
+// The main loop's entries over SDL's event queue.
+bool PlatformTakeMessage() { return TakeActivePassEvent(); }
+
+bool PlatformAwaitMessage()
+{
+    SDL_Event event;
+    const bool quitTaken = SDL_WaitEvent(&event) != 0 && !IsKeyboardReset(event) && Dispatch(event);
+    FlushRecord();
+    return quitTaken;
+}
+
+void PlatformWaitAfterFrame(std::uint32_t waitMs)
+{
+    // What the frame meter subtracted: float ticks, whole milliseconds only below 2^24 but
+    // with an exact difference when close. Recorded so, the replay's clock (which starts
+    // small) gives the same difference however long this session has run. Only across the
+    // counter's wrap is it negative, and then nothing can replay it.
+    const float workMs = static_cast<float>(sdlShell.lastTickRead) - static_cast<float>(sdlShell.frameStartTick);
+    RecordFrame(workMs > 0.0f ? static_cast<std::uint32_t>(workMs) : 0);
+    // Flushed before the wait, so a session killed in it has recorded its last frame.
+    FlushRecord();
+    SDL_Delay(waitMs);
+}
+
 int main(int argc, char** argv)
 {
     ShellOptions options;
@@ -356,28 +380,9 @@ int main(int argc, char** argv)
         SayNoFont(fontPlaces);
 
     bool mouseHeld = false;
-    bool quitTaken = false;
-    while (!quitTaken) {
+    for (bool quitTaken = false; !quitTaken;) {
         HoldMouseWhileActive(fullScreen, &mouseHeld);
-        if (appActive != 0) {
-            // The quit taken here still gets its frame and its sleep, as on Windows.
-            quitTaken = TakeActivePassEvent();
-            RenderFrame();
-            // What the frame meter subtracted: float ticks, whole milliseconds only below 2^24
-            // but with an exact difference when close. Recorded so, the replay's clock (which
-            // starts small) gives the same difference however long this session has run.
-            // Only across the counter's wrap is it negative, and then nothing can replay it.
-            const float workMs =
-                static_cast<float>(sdlShell.lastTickRead) - static_cast<float>(sdlShell.frameStartTick);
-            RecordFrame(workMs > 0.0f ? static_cast<std::uint32_t>(workMs) : 0);
-            FlushRecord();
-            SDL_Delay(passSleepMs);
-        } else {
-            SDL_Event event;
-            if (SDL_WaitEvent(&event) != 0 && !IsKeyboardReset(event))
-                quitTaken = Dispatch(event);
-            FlushRecord();
-        }
+        quitTaken = RunLoopPass();
     }
 
     CloseRecord();

@@ -1,8 +1,8 @@
 // app/web/web_main.cpp: the program in a browser page: the programs' one start-up at the
 // canvas's size, the page's events (keys, mouse, touches) turned into the input rules through
-// a queue, one call per event, and the main loop, one pass per display refresh: an active
-// pass takes at most one event, renders a frame and waits at least 30 ms, until the first
-// refresh after that, for the next; an inactive pass waits for the next event instead.
+// a queue, one call per event, and the main loop's entries, which the browser's callbacks
+// drive a pass at a time: an active pass runs at a display refresh once the wait after the
+// last frame is over, and an inactive pass, which cannot block here, runs when an event comes.
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/main_loop.h"
 #include "app/session/arguments.h"
 #include "app/startup.h"
 #include "app/web/key_codes.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double passSleepMs = 30;
 constexpr const char* canvasTarget = "#screen";
 constexpr int rightButton = 2;
 constexpr int leftButton = 0;
@@ -45,7 +45,10 @@ constexpr KeyButton keyButtons[] = {
 // GetMessageW sets loopWaiting and the next event runs the pass.
 bool loopWaiting;
 bool loopEnded;
-double lastFrameEnd;  // page clock, milliseconds
+// Page clock, milliseconds: the frame's start as the message is taken, and the end of the
+// wait after the last frame.
+double frameStart;
+double nextPassAt;
 // Where the pointer was at the last move, for travel while the pointer is not locked.
 bool havePointer;
 double pointerX;
@@ -92,6 +95,7 @@ PageEvent TakeEvent()
     return event;
 }
 
+
 void EndLoop()
 {
     loopEnded = true;
@@ -103,13 +107,15 @@ void EndLoop()
 
 void ActivePass();
 
-// The frame after the wait is drawn at the first display refresh that is at least the wait
-// after the last frame's end, so it is shown whole at that refresh, and a hidden page, which
-// gets no refreshes, draws nothing. The timer ends half a wait early, so that a refresh just
-// after the wait's end is not missed for the timer's own lateness.
+// The frame after the wait is drawn at the first display refresh at or after the wait's end,
+// so it is shown whole at that refresh, and a hidden page, which gets no refreshes, draws
+// nothing. The timer ends half a wait early, so that a refresh just after the wait's end is
+// not missed for the timer's own lateness.
 EM_BOOL OnRefresh(double, void*)
 {
-    if (emscripten_get_now() - lastFrameEnd < passSleepMs) {
+    if (loopEnded)
+        return EM_FALSE;  // the pass that took the quit still set its wait going
+    if (emscripten_get_now() < nextPassAt) {
         emscripten_request_animation_frame(OnRefresh, nullptr);
         return EM_FALSE;
     }
@@ -119,15 +125,15 @@ EM_BOOL OnRefresh(double, void*)
 
 void AwaitRefresh(void*) { emscripten_request_animation_frame(OnRefresh, nullptr); }
 
-// Inactive passes, one per waiting event, until one makes the program active again.
+// Inactive passes, one per waiting event, until one makes the program active again: the page
+// cannot block, so the event that arrives runs the pass that would have waited for it.
 void RunWaitingPasses()
 {
     while (loopWaiting && (webShell.quitPosted || webShell.queueCount > 0)) {
-        if (webShell.quitPosted) {
+        if (RunLoopPass()) {
             EndLoop();
             return;
         }
-        Dispatch(TakeEvent());
         if (appActive != 0) {
             loopWaiting = false;
             PageShowState(1, 0);
@@ -136,6 +142,8 @@ void RunWaitingPasses()
     }
 }
 
+// The pass at a display refresh after the wait. Gone inactive since, the loop waits for the
+// next event instead.
 void ActivePass()
 {
     if (appActive == 0) {
@@ -144,19 +152,8 @@ void ActivePass()
         RunWaitingPasses();
         return;
     }
-    // A posted quit is taken before waiting input; the pass still renders its frame.
-    const bool quitTaken = webShell.quitPosted;
-    if (!quitTaken && webShell.queueCount > 0)
-        Dispatch(TakeEvent());
-    const double start = emscripten_get_now();
-    RenderFrame();
-    PageFrameDone(emscripten_get_now() - start);
-    if (quitTaken) {
+    if (RunLoopPass())
         EndLoop();
-        return;
-    }
-    lastFrameEnd = emscripten_get_now();
-    emscripten_set_timeout(AwaitRefresh, passSleepMs / 2, nullptr);
 }
 
 void Queue(PageEvent::Kind kind, std::uint32_t code = 0, double dx = 0, double dy = 0)
@@ -333,6 +330,33 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*)
 }
 
 }  // namespace
+
+// The main loop's entries over the page's queue. A posted quit is taken before waiting input.
+bool PlatformTakeMessage()
+{
+    const bool quitTaken = webShell.quitPosted;
+    if (!quitTaken && webShell.queueCount > 0)
+        Dispatch(TakeEvent());
+    frameStart = emscripten_get_now();
+    return quitTaken;
+}
+
+// Run only once an event waits, so it never blocks.
+bool PlatformAwaitMessage()
+{
+    if (webShell.quitPosted)
+        return true;
+    Dispatch(TakeEvent());
+    return false;
+}
+
+void PlatformWaitAfterFrame(std::uint32_t waitMs)
+{
+    const double now = emscripten_get_now();
+    PageFrameDone(now - frameStart);
+    nextPassAt = now + waitMs;
+    emscripten_set_timeout(AwaitRefresh, waitMs / 2.0, nullptr);
+}
 
 int main(int argc, char** argv)
 {
