@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/shading_floor.h"
+#include "bench/together.h"
 #include "core/display.h"
 #include "app/headless/headless.h"
 #include "app/session/arguments.h"
@@ -25,7 +27,7 @@ namespace {
 
 const char usage[] =
     "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain] [--sse2]\n"
-    "                    [--lanes 4|8|16] [--png PREFIX] [--timeline] [--gap MS]\n"
+    "                    [--lanes 4|8|16] [--png PREFIX] [--timeline] [--gap MS] [--floor] [--scaling]\n"
     "Times the frame steps at each size and pose (default 1920x1080 and 3840x2160, every pose)\n"
     "and prints the median milliseconds per frame. --threads N: 1 to %lld, every core without it.\n"
     "An option's value follows it or an '=' (--size=800x600). --plain: the\n"
@@ -35,6 +37,12 @@ const char usage[] =
     "--timeline: where each thread's time in the row bands went (median microseconds per frame).\n"
     "--gap MS: 1 to 1000 ms of sleep before each timed frame, so that the worker threads sleep\n"
     "between frames as they do when a program waits for the display.\n"
+    "--floor: after each frame, the shading floor: the frame's lit pixels shaded once each with\n"
+    "the same per-pixel work and nothing around it, on every lane width the processor has, on one\n"
+    "thread and on every core; and the frame's time over the floor's at its own lanes and threads.\n"
+    "--scaling: the frame at 1 to N threads (N from --threads, every core without it) beside N\n"
+    "one-thread copies of the benchmark run side by side, the machine's own limit; one line a\n"
+    "count (default pose: start).\n"
     "poses: start, off-centre, outside, wall\n";
 // Exit statuses: a refused command line or destination, and results that could not be written.
 constexpr int badUsageStatus = 2;
@@ -113,45 +121,19 @@ struct StepTimes {
     std::vector<BandTimes> bands;  // with --timeline
 };
 
-// The steps of RenderFrame in its order, each timed; work is the frame meter's interval.
-void TimeSteps(StepTimes* times, bool timeline)
+// One frame's steps as RenderFrame noted them (frameTiming), in milliseconds; work is the
+// frame meter's interval. The fast path clears each row just before drawing it and blends the
+// glows over it just after, so its clear and halos are inside its faces.
+void AddSteps(const FrameTiming& timing, bool plain, StepTimes* times)
 {
-    ApplyLightKeys();
-    MarkFrameStart();
-    Clock::time_point start = Clock::now();
-    OpenFrame();
-    UpdateViewRig();
-    const Vec3 eyeFromCorner = EyeFromCorner();
-    Clock::time_point moved = Clock::now();
-    // The fast path clears each row just before drawing it and blends the glows over it just
-    // after, so its clear and halos are inside faces.
-    Clock::time_point cleared = moved;
-    Clock::time_point drawn;
-    if (renderPlainPath) {
-        ClearFrameBuffers();
-        cleared = Clock::now();
-        DrawFaces(eyeFromCorner);
-        drawn = Clock::now();
-        DrawLightHalos(eyeFromCorner);
-    } else {
-        BandTimes bands;
-        if (timeline)
-            bandTimes = &bands;
-        DrawFacesAndHalos(eyeFromCorner);
-        drawn = Clock::now();
-        bandTimes = nullptr;
-        if (timeline)
-            times->bands.push_back(bands);
-    }
-    Clock::time_point haloed = Clock::now();
-    ShowFrameRate();
-    Clock::time_point shown = Clock::now();
-    PresentFrame();
-    times->work.push_back(Ms(start, haloed));
-    times->clear.push_back(Ms(moved, cleared));
-    times->faces.push_back(Ms(cleared, drawn));
-    times->halos.push_back(Ms(drawn, haloed));
-    times->figure.push_back(Ms(haloed, shown));
+    const double* at = timing.at;
+    const double drawFrom = plain ? at[buffersCleared] : at[rigMoved];
+    const double drawn = plain ? at[facesDrawn] : at[halosDrawn];
+    times->work.push_back((at[halosDrawn] - at[frameStarted]) / 1000);
+    times->clear.push_back((drawFrom - at[rigMoved]) / 1000);
+    times->faces.push_back((drawn - drawFrom) / 1000);
+    times->halos.push_back((at[halosDrawn] - drawn) / 1000);
+    times->figure.push_back((at[figureShown] - at[halosDrawn]) / 1000);
 }
 
 // Per thread and summed over the threads, the medians over the frames of where the row
@@ -208,6 +190,105 @@ void PrintTimeline(const std::vector<BandTimes>& frames)
     }
 }
 
+// The median of frames whole frames, as the main loop calls them.
+double TimeFrames(std::int64_t frames)
+{
+    std::vector<double> ms;
+    for (std::int64_t n = 0; n < frames; n++) {
+        Clock::time_point start = Clock::now();
+        RenderFrame();
+        ms.push_back(Ms(start, Clock::now()));
+    }
+    return Median(ms);
+}
+
+// The shading floor of the pose just drawn, a line per lane width: one thread and every
+// core; then this run's frame over the floor at the run's own lanes and threads.
+void PrintFloor(double frameMs, int rounds)
+{
+    int cores = PlatformCoreCount();
+    cores = cores < maxRenderThreads ? cores : maxRenderThreads;
+    const int lanes = RenderLanesInUse();
+    const int threads = RenderThreadsInUse();
+    const ShadingFloor floor = MeasureShadingFloor(rounds, cores);
+    if (floor.figures.empty()) {
+        std::printf("  floor: none, this build has no SIMD shading\n");
+        return;
+    }
+    double own = 0;
+    for (const FloorFigure& f : floor.figures) {
+        std::printf("  floor %2d lanes: 1 thread %7.3f, %2d threads %7.3f ms; %lld pixels lit, %s\n", f.lanes,
+                    f.oneThreadMs, f.threads, f.threadsMs, static_cast<long long>(floor.pixels),
+                    floor.sameBits ? "the same bits as the frame's faces" : "NOT the bits of the frame's faces");
+        if (f.lanes == lanes)
+            own = threads == 1 ? f.oneThreadMs : (threads == f.threads ? f.threadsMs : 0);
+    }
+    if (own > 0)
+        std::printf("  frame / floor at %d lanes, %d thread(s): %.2f\n", lanes, threads, frameMs / own);
+    std::fflush(stdout);
+}
+
+// --scaling: at each size and pose, for every count from 1 to most, the frame drawn by that
+// many threads beside that many one-thread copies of this program run side by side. The
+// copies' summed rate over one copy's alone is the most the machine gives that many separate
+// renders, which the threads' speed-up is set against.
+int RunScaling(const std::vector<Size>& sizes, const std::vector<const Pose*>& chosen, int most,
+               std::int64_t frames)
+{
+    const int cores = PlatformCoreCount();
+    if (most <= 0)
+        most = cores < maxRenderThreads ? cores : maxRenderThreads;
+    renderThreadCount = most;
+    std::printf("ombrel-bench: scaling from 1 to %d thread(s) on %d cores, %d SIMD lanes, %ld frames after 5"
+                " warm-up, median ms per frame\n",
+                most, cores, RenderLanesInUse(), static_cast<long>(frames));
+    std::printf("scaling size pose threads thread_ms speedup copies_ms limit share\n");
+    if (!FlushStandardOutput("ombrel-bench"))
+        return failureStatus;
+    for (const Size& size : sizes) {
+        char sizeText[32];
+        std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
+        for (const Pose* pose : chosen) {
+            ResetHeadlessPlatform();
+            renderThreadCount = most;
+            if (StartUp(size.width, size.height, {}) != startedUp)
+                Refuse("cannot start up at " + std::string(sizeText));
+            headlessTickStep = 16;
+            PlacePose(*pose);
+            double oneThread = 0, oneCopy = 0;
+            for (int t = 1; t <= most; t++) {
+                renderThreadCount = t;
+                for (int n = 0; n < 5; n++)
+                    RenderFrame();
+                const double threadMs = TimeFrames(frames);
+                std::vector<std::string> args = {"--threads", "1", "--frames", std::to_string(frames), "--size",
+                                                 sizeText, "--pose", pose->name};
+                if (renderVectorLanes != 0) {
+                    args.push_back("--lanes");
+                    args.push_back(std::to_string(RenderLanesInUse()));
+                }
+                std::vector<double> copies;
+                std::string error;
+                if (!RunTogether(t, args, &copies, &error))
+                    Refuse(error);
+                double rate = 0;
+                if (t == 1) {
+                    oneThread = threadMs;
+                    oneCopy = copies[0];
+                }
+                for (double ms : copies)
+                    rate += oneCopy / ms;
+                const double speedup = oneThread / threadMs;
+                std::printf("scaling %s %s %d %.3f %.2f %.3f %.2f %.3f\n", sizeText, pose->name, t, threadMs, speedup,
+                            Median(copies), rate, speedup / rate);
+                if (!FlushStandardOutput("ombrel-bench"))
+                    return failureStatus;
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -220,14 +301,19 @@ int main(int argc, char** argv)
     const char* pngPrefix = nullptr;
     std::vector<Size> sizes;
     std::vector<const Pose*> chosen;
-    static const char* const valued[] = {"--threads", "--frames", "--size", "--pose", "--png", "--lanes", "--gap", nullptr};
+    bool floor = false;
+    bool scaling = false;
+    int readyFd = -1, goFd = -1;  // a copy run side by side by --scaling
+    static const char* const valued[] = {"--threads", "--frames", "--size", "--pose", "--png", "--lanes", "--gap",
+                                         "--together", nullptr};
     for (int i = 1; i < argc; i++) {
         CommandOption option;
         if (!NextOption(argc, argv, &i, valued, &option))
             Refuse("option " + Quoted(option.name) + " needs a value");
         const std::string& arg = option.name;
         const char* value = option.value;
-        if (!option.takesValue && value != nullptr && (arg == "--help" || arg == "--sse2" || arg == "--plain" || arg == "--timeline"))
+        if (!option.takesValue && value != nullptr && (arg == "--help" || arg == "--sse2" || arg == "--plain" || arg == "--timeline"
+                                                        || arg == "--floor" || arg == "--scaling"))
             Refuse("option " + Quoted(arg) + " takes no value");
         if (arg == "--help" || arg == "-h") {
             std::printf(usage, static_cast<long long>(maxThreadCount));
@@ -270,6 +356,13 @@ int main(int argc, char** argv)
             plain = true;
         } else if (arg == "--timeline") {
             timeline = true;
+        } else if (arg == "--floor") {
+            floor = true;
+        } else if (arg == "--scaling") {
+            scaling = true;
+        } else if (arg == "--together") {
+            if (!ParseTogether(value, &readyFd, &goFd))
+                Refuse("bad descriptors " + Quoted(value));
         } else {
             Refuse("unknown argument " + Quoted(argv[i]) + " (ombrel-bench --help lists the options)");
         }
@@ -278,8 +371,15 @@ int main(int argc, char** argv)
         sizes = {{1920, 1080}, {3840, 2160}};
     if (chosen.empty()) {
         for (const Pose& pose : poses)
-            chosen.push_back(&pose);
+            if (!scaling || std::strcmp(pose.name, "start") == 0)
+                chosen.push_back(&pose);
     }
+    if (scaling) {
+        if (plain || floor || timeline || pngPrefix != nullptr || gapMs > 0)
+            Refuse("--scaling takes only --threads, --frames, --size, --pose and --lanes");
+        return RunScaling(sizes, chosen, static_cast<int>(threads), frames);
+    }
+    const bool together = readyFd >= 0;
 
     // Every destination is checked before the first measurement, so a folder that cannot be
     // written costs no time; each picture is then written after its own run.
@@ -313,7 +413,7 @@ int main(int argc, char** argv)
         case startedUp: break;
         }
         // After the first start-up, whose screen height bounds the threads a frame can use.
-        if (&size == &sizes.front()) {
+        if (&size == &sizes.front() && !together) {
             if (plain)
                 std::printf("ombrel-bench: plain path (one thread, reference loops)");
             else
@@ -334,20 +434,28 @@ int main(int argc, char** argv)
                 times.bands.reserve(static_cast<std::size_t>(frames));
             for (int n = 0; n < warmUp; n++)
                 RenderFrame();
-            // The whole frame as the main loop calls it, then the same frame step by step.
+            if (together) {
+                WaitForTheOthers(readyFd, goFd);
+                std::printf("together %.3f\n", TimeFrames(frames));
+                return FlushStandardOutput("ombrel-bench") ? 0 : failureStatus;
+            }
+            // The whole frame as the main loop calls it, and its steps as it notes them.
             const auto gap = std::chrono::milliseconds(gapMs);
+            BandTimes bands;
+            FrameTiming timing = {};
+            timing.bands = timeline ? &bands : nullptr;
+            frameTiming = &timing;
             for (long n = 0; n < frames; n++) {
                 if (gapMs > 0)
                     std::this_thread::sleep_for(gap);
                 Clock::time_point start = Clock::now();
                 RenderFrame();
                 times.frame.push_back(Ms(start, Clock::now()));
+                AddSteps(timing, plain || RenderLanesInUse() == 0, &times);
+                if (timeline)
+                    times.bands.push_back(bands);
             }
-            for (long n = 0; n < frames; n++) {
-                if (gapMs > 0)
-                    std::this_thread::sleep_for(gap);
-                TimeSteps(&times, timeline);
-            }
+            frameTiming = nullptr;
             char sizeText[32];
             std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
             char clearText[16] = "-";
@@ -366,6 +474,9 @@ int main(int argc, char** argv)
             std::string error;
             if (pngPrefix != nullptr && !WritePng(PngName(pngPrefix, *pose, size).c_str(), &error))
                 Refuse(error);
+            // Last: it leaves the frame buffers holding the faces alone.
+            if (floor)
+                PrintFloor(Median(times.frame), frames < 30 ? static_cast<int>(frames) : 30);
         }
     }
     return FlushStandardOutput("ombrel-bench") ? 0 : failureStatus;

@@ -83,11 +83,23 @@ void PlatformRunShared(int count, void (*job)(int index, void* context), void* c
 // a directory, a FIFO, a device, a socket) gives nullptr at once, never after waiting on
 // the file. Called by the font loader at start-up and by the headless script reader.
 std::FILE* PlatformOpenRegularFile(const char* path);
-// Creates path as a new, empty file and opens it for writing raw bytes; nullptr, with errno
-// set, when anything already bears the name (a file, a directory, a link, a FIFO), which is
-// left as it was. The dump writer's temporaries are made so.
-std::FILE* PlatformCreateFile(const char* path);
-// This process's id, and whether a process of that id is running: the dump writer names its
-// temporaries after the process, so a later run can tell what a killed run left behind.
+// A hold on a file this process made: while it lasts, no other run's sweep removes the file,
+// and a run that would replace it is told it is in use. It lasts past the stream's close,
+// so a file can be closed, its last write checked, and renamed into place still held.
+// -1 is no hold.
+using PlatformHold = std::intptr_t;
+// Creates path as a new, empty file, opens it for writing raw bytes and holds it; nullptr,
+// with errno set, when anything already bears the name (a file, a directory, a link, a
+// FIFO), which is left as it was. The hold is a lock other processes see across process
+// namespaces and, where its file system carries locks, across machines; where it does not,
+// the file is made unheld. The dump writer's temporaries are made so.
+std::FILE* PlatformCreateHeldFile(const char* path, PlatformHold* hold);
+// Ends a hold (the file stays, under whatever name it now has).
+void PlatformReleaseHold(PlatformHold hold);
+// Removes path when it is a regular file that no process holds, and says so; anything held,
+// or on a file system where a hold cannot be seen, is left as it is.
+bool PlatformRemoveUnheld(const char* path);
+// Whether a process holds the regular file at path (this one included, through another open).
+bool PlatformFileHeld(const char* path);
+// This process's id, which the dump writer puts in its temporaries' names.
 long PlatformProcessId();
-bool PlatformProcessRuns(long id);

@@ -34,6 +34,12 @@
 //   Gather(base, index, mask)  base[index] in the lanes of mask; other lanes are never used,
 //                              and their index is inside the array too
 //   Transpose(c[width])        c[i] lane j becomes c[j] lane i; needed of a RowLanes type only
+//   Join(low, high)            two vectors of RowLanes as one, low in the first half of the
+//                              lanes; needed only where width is twice RowLanes' width
+//   TransposePairs(c[8])       eight vectors of two columns of eight rows each (a group's
+//                              interleaved words, columns 2i and 2i + 1 in c[i]) become the
+//                              eight rows of those sixteen columns, row r in c[r]; needed
+//                              only where width is twice RowLanes' width
 #pragma once
 #include <emmintrin.h>
 
@@ -280,6 +286,36 @@ struct Avx512Lanes {
     OMBREL_AVX512 static I AsInt(F a) { return _mm512_castps_si512(a); }
     OMBREL_AVX512 static F AsFloat(I i) { return _mm512_castsi512_ps(i); }
     OMBREL_AVX512 static int Bits(M mask) { return mask; }
+    OMBREL_AVX512 static F Join(__m256 low, __m256 high)
+    {
+        return _mm512_insertf32x8(_mm512_castps256_ps512(low), high, 1);
+    }
+    // Each vector's two columns are first paired row by row, a row's two words in one 64-bit
+    // element; the pairs are then transposed as an 8x8 of 64-bit elements, in three steps of
+    // eight moves: within 128-bit blocks, then blocks between vectors twice.
+    OMBREL_AVX512 static void TransposePairs(I c[8])
+    {
+        const I pairing = _mm512_set_epi32(15, 7, 14, 6, 13, 5, 12, 4, 11, 3, 10, 2, 9, 1, 8, 0);
+        I a[8], t[8], s[8];
+        for (int i = 0; i < 8; i++)
+            a[i] = _mm512_permutexvar_epi32(pairing, c[i]);
+        for (int i = 0; i < 8; i += 2) {
+            t[i] = _mm512_unpacklo_epi64(a[i], a[i + 1]);
+            t[i + 1] = _mm512_unpackhi_epi64(a[i], a[i + 1]);
+        }
+        // s[4h + 2p + b]: from t[4h + p] and t[4h + 2 + p], blocks b and b + 2 of each.
+        for (int h = 0; h < 8; h += 4)
+            for (int p = 0; p < 2; p++) {
+                s[h + 2 * p] = _mm512_shuffle_i64x2(t[h + p], t[h + 2 + p], 0x88);
+                s[h + 2 * p + 1] = _mm512_shuffle_i64x2(t[h + p], t[h + 2 + p], 0xDD);
+            }
+        // Row 2b' + p for block pair b of s[2p + b] and s[4 + 2p + b]: b' = b or b + 2.
+        for (int p = 0; p < 2; p++)
+            for (int b = 0; b < 2; b++) {
+                c[2 * b + p] = _mm512_shuffle_i64x2(s[2 * p + b], s[4 + 2 * p + b], 0x88);
+                c[2 * b + 4 + p] = _mm512_shuffle_i64x2(s[2 * p + b], s[4 + 2 * p + b], 0xDD);
+            }
+    }
     // Word by word too, a quarter at a time: on the Zen 5 processors this was measured on, a
     // frame took 0.66 to 0.87 of its time with VPGATHERDD (1080p and 4K, one thread and 15).
     OMBREL_AVX512 static I Gather(const std::uint32_t* base, I index, M)

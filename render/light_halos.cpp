@@ -27,57 +27,20 @@ std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std:
 
 namespace {
 
-// The reference loop over one row of the box. The box is copied so that the compiler need
-// not reload it after every store into the colour buffer.
-void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y)
+// The reference loop over row y of the box, colour being that row's words from column 0. The
+// box is copied so that the compiler need not reload it after every store into the row.
+void BlendHaloRowPlain(const HaloBox& shared, std::int32_t y, std::uint32_t* colour)
 {
     const HaloBox box = shared;
     float dy = box.yf - static_cast<float>(y);
     float dy2 = dy * dy;
-    std::uint32_t* colour = frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth;
     for (std::int32_t x = box.x0; x <= box.x1; x++)
         colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
 }
 
 }  // namespace
 
-// Four pixels at a time where the build has the lanes, then the rest one by one; every
-// operation as in the reference, and a pixel depends only on its own column and old word.
-void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
-{
-    float dy = box.yf - static_cast<float>(y);
-    float dy2 = dy * dy;
-    std::int32_t x = box.x0;
-#if OMBREL_SSE2 || OMBREL_NEON
-    x = BlendHaloColumns4(box, dy2, colour);
-#endif
-    for (; x <= box.x1; x++)
-        colour[x] = BlendHaloPixel(box, dy2, x, colour[x]);
-}
-
 namespace {
-
-void RunColumns(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run, std::int32_t from,
-                std::int32_t to)
-{
-    if (from > to)
-        return;
-    HaloBox part = box;
-    part.x0 = from;
-    part.x1 = to;
-    run(part, y, colour);
-}
-
-// Columns from .. to of colour: each word and'ed with mask, then or'ed with word.
-void SetColumns(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask, std::uint32_t word)
-{
-    std::int32_t x = from;
-#if OMBREL_SSE2 || OMBREL_NEON
-    x = SetColumns4(colour, from, to, mask, word);
-#endif
-    for (; x <= to; x++)
-        colour[x] = (colour[x] & mask) | word;
-}
 
 // The column nearest value inside [low, high], for a value that may be far outside int32.
 std::int32_t ColumnWithin(double value, std::int32_t low, std::int32_t high)
@@ -99,15 +62,24 @@ std::int32_t ColumnWithin(double value, std::int32_t low, std::int32_t high)
 // S <= glow / 1.2012 it stays above 1.2f and alpha clamps to 1. Each part is then narrowed by
 // a further column. A glow that is not a positive finite number, or a row so wide that its
 // columns do not convert to float exactly, is blended whole.
-void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run)
+HaloRowParts HaloRowPartsOf(const HaloBox& box, std::int32_t y)
 {
+    const float dy = box.yf - static_cast<float>(y);
+    const std::uint32_t grey = static_cast<std::uint32_t>(box.grey);
+    HaloRowParts parts;
+    parts.dy2 = dy * dy;
+    parts.greyWord = (grey << 16) | (grey << 8) | grey;
+    // Nothing kept and nothing grey: the whole row blended.
+    parts.keepTo = box.x0 - 1;
+    parts.keepFrom = box.x1 + 1;
+    parts.blendFrom = box.x0;
+    parts.blendTo = box.x1;
+    parts.greyFrom = box.x1 + 1;
+    parts.greyTo = box.x1;
     double glow = box.glow;
-    if (!(glow > 0 && glow <= std::numeric_limits<float>::max()) || box.x1 >= (1 << 23)) {
-        run(box, y, colour);
-        return;
-    }
-    float dy = box.yf - static_cast<float>(y);
-    double dySquared = dy * dy;  // rounded as the pixels round it
+    if (!(glow > 0 && glow <= std::numeric_limits<float>::max()) || box.x1 >= (1 << 23))
+        return parts;
+    double dySquared = parts.dy2;  // rounded as the pixels round it
     double xf = box.xf;
     double outer = 5.005 * glow - dySquared;
     std::int32_t from = box.x1 + 1;
@@ -117,38 +89,60 @@ void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour,
         from = ColumnWithin(std::floor(xf - reach), box.x0, box.x1 + 1);
         to = ColumnWithin(std::ceil(xf + reach), box.x0 - 1, box.x1);
     }
-    SetColumns(colour, box.x0, from - 1 < box.x1 ? from - 1 : box.x1, 0x00FFFFFFu, 0);
-    SetColumns(colour, to + 1 > box.x0 ? to + 1 : box.x0, box.x1, 0x00FFFFFFu, 0);
-    if (from > to)
-        return;
+    parts.keepTo = from - 1 < box.x1 ? from - 1 : box.x1;
+    parts.keepFrom = to + 1 > box.x0 ? to + 1 : box.x0;
+    if (from > to) {
+        // Every column kept: nothing to blend.
+        parts.blendFrom = parts.greyFrom = box.x1 + 1;
+        return parts;
+    }
+    parts.blendFrom = from;
+    parts.blendTo = to;
+    parts.greyFrom = to + 1;
+    parts.greyTo = to;
     double inner = glow / 1.2012 - dySquared;
     double reach = inner > 0 ? std::sqrt(inner) - 1 : -1;
-    if (!(reach > 0)) {
-        RunColumns(box, y, colour, run, from, to);
-        return;
-    }
-    std::int32_t innerFrom = ColumnWithin(std::ceil(xf - reach), from, to + 1);
-    std::int32_t innerTo = ColumnWithin(std::floor(xf + reach), innerFrom - 1, to);
-    const std::uint32_t grey = static_cast<std::uint32_t>(box.grey);
-    const std::uint32_t greyWord = (grey << 16) | (grey << 8) | grey;
-    SetColumns(colour, innerFrom, innerTo, 0, greyWord);
-    RunColumns(box, y, colour, run, from, innerFrom - 1);
-    RunColumns(box, y, colour, run, innerTo + 1, to);
+    if (!(reach > 0))
+        return parts;
+    parts.greyFrom = ColumnWithin(std::ceil(xf - reach), from, to + 1);
+    parts.greyTo = ColumnWithin(std::floor(xf + reach), parts.greyFrom - 1, to);
+    return parts;
+}
+
+void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
+{
+    const HaloRowParts parts = HaloRowPartsOf(box, y);
+    for (std::int32_t x = box.x0; x <= parts.keepTo; x++)
+        colour[x] &= 0x00FFFFFFu;
+    for (std::int32_t x = parts.keepFrom; x <= box.x1; x++)
+        colour[x] &= 0x00FFFFFFu;
+    for (std::int32_t x = parts.greyFrom; x <= parts.greyTo; x++)
+        colour[x] = parts.greyWord;
+    for (std::int32_t x = parts.blendFrom; x < parts.greyFrom; x++)
+        colour[x] = BlendHaloPixel(box, parts.dy2, x, colour[x]);
+    for (std::int32_t x = parts.greyTo + 1; x <= parts.blendTo; x++)
+        colour[x] = BlendHaloPixel(box, parts.dy2, x, colour[x]);
 }
 
 namespace {
 
-// Rows of the box shared among the frame's threads, every count-th row to each.
+// Rows of the box in the frame shared among the frame's threads, every count-th row to each.
 struct HaloRows {
     const HaloBox* box;
+    Frame frame;
     int count;
 };
+
+std::uint32_t* RowOf(const Frame& frame, std::int32_t y)
+{
+    return frame.colour + static_cast<std::int64_t>(y) * frame.width;
+}
 
 void BlendHaloRows(int index, void* context)
 {
     const HaloRows* rows = static_cast<const HaloRows*>(context);
     for (std::int32_t y = rows->box->y0 + index; y <= rows->box->y1; y += rows->count)
-        BlendHaloRow(*rows->box, y, frameBuffers.colourBuffer + static_cast<std::int64_t>(y) * screenWidth);
+        BlendHaloRow(*rows->box, y, RowOf(rows->frame, y));
 }
 
 // Below this many pixels a box is blended on the calling thread: waking the workers would
@@ -218,25 +212,26 @@ bool HaloBoxOf(const Light& light, Vec3 eyeFromCorner, HaloBox* box)
 
 void DrawLightHalos(Vec3 eyeFromCorner)
 {
+    const Frame frame = ScreenFrame();
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
         HaloBox box;
         if (!HaloBoxOf(scene.lightPool.records[i], eyeFromCorner, &box))
             continue;
-        float& centreDepth = frameBuffers.depthBuffer[static_cast<std::int64_t>(box.py) * screenWidth + box.px];
+        float& centreDepth = frame.depth[static_cast<std::int64_t>(box.py) * frame.width + box.px];
         if (!(box.centreDepth > centreDepth))
             continue;  // something at least as near covers the centre pixel
         centreDepth = box.centreDepth;
 
         if (renderPlainPath) {
             for (std::int32_t y = box.y0; y <= box.y1; y++)
-                BlendHaloRowPlain(box, y);
+                BlendHaloRowPlain(box, y, RowOf(frame, y));
             continue;
         }
         std::int64_t pixels = static_cast<std::int64_t>(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
         std::int64_t threads = pixels / pixelsPerHaloThread + 1;
         if (threads > RenderThreadsInUse())
             threads = RenderThreadsInUse();
-        HaloRows rows = {&box, static_cast<int>(threads)};
+        HaloRows rows = {&box, frame, static_cast<int>(threads)};
         PlatformRunParallel(rows.count, BlendHaloRows, &rows);
     }
 }

@@ -91,35 +91,6 @@ SpanValues SpanStartValues(const FaceSetup& setup, const Span& span);
 std::int32_t SpanEndColumn(const Span& span);
 void DrawFaceRow(const FaceSetup& setup, std::int32_t row);
 
-// Rows are drawn in groups: the running values of a face's spans in a group's rows are
-// stepped together, one row per SIMD lane, a tile of columns at a time, and shaded on those
-// lanes.
-constexpr int rowGroupSize = 8;
-constexpr int tileColumns = 64;
-constexpr int rowScratchPadding = 16;  // a whole vector may be read or rewritten past a row's end
-// The five running values of a group's rows over one tile, each array interleaved as the
-// group's scratch is, and a vector's reach past the last.
-constexpr int tileFloats = 5 * tileColumns * rowGroupSize + rowScratchPadding;
-
-// Where column x of row r of a group lies in an interleaved array: column after column, each
-// column's rows side by side, so that one vector holds a column of as many rows as it has lanes.
-inline std::size_t GroupIndex(std::int32_t x, int r)
-{
-    return static_cast<std::size_t>(x) * rowGroupSize + static_cast<std::size_t>(r);
-}
-
-// One thread's room for the row group it is drawing: the group's colour and depth,
-// interleaved, as the faces draw them; each row's colour and depth from column 0, as the
-// glows and the frame buffers take them; and the five running values of one tile.
-struct RowScratch {
-    std::uint32_t* groupColour;  // GroupIndex(x, r), x up to the row width and its padding
-    float* groupDepth;
-    std::uint32_t* colour[rowGroupSize];
-    float* depth[rowGroupSize];
-    float* tile;  // tileFloats, value after value
-    const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
-    int lanes;  // RenderLanesInUse() for this frame
-};
 // The ring texture laid out in 32x32 tiles of 4x4 blocks, one block per cache line, so that
 // a run of pixels walking down a texture column touches as few lines and pages as one walking
 // along a texture row. The element of texture row tr and column tc:
@@ -127,24 +98,6 @@ std::int32_t TiledTexelIndex(std::int32_t tr, std::int32_t tc);
 // Brings texture rows firstRow .. endRow - 1 (both multiples of 4) of the tiled copy up to
 // date with RingTexture, writing only the rows that differ.
 void TileTextureRows(std::uint32_t* tiled, std::int32_t firstRow, std::int32_t endRow);
-// DrawFaceRow for rows firstRow .. firstRow + rowCount - 1 (rowCount at most rowGroupSize),
-// held in scratch, the per-pixel work in SIMD lanes; the same bits.
-void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch);
-// The group's interleaved colour and depth, as the faces left them, into its rows: columns
-// 0 .. width - 1 and on to a whole vector.
-void UnpackGroup(RowScratch* scratch, std::int32_t width);
-// The group's interleaved colour and depth, all rowGroupSize rows of them, straight to the
-// frame buffers' rows from row first on; only for a width that is a multiple of 16. With
-// streaming stores where stream is set (RowsBypassCaches), which FinishStreams makes visible.
-void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t first, bool stream);
-
-// A face's spans in the rows of one group: where each starts, how many columns it has (0 for
-// none) and its running values at its first column.
-struct GroupSpans {
-    std::int32_t first[rowGroupSize];
-    std::int32_t count[rowGroupSize];
-    SpanValues start[rowGroupSize];
-};
 
 // The light of a face whose edges each lie along one axis, the two along different axes, as
 // every face of the demo cubes does. With alpha and beta finite, alpha * 0 and beta * 0 are
@@ -181,45 +134,22 @@ struct HaloBox {
 bool HaloBoxOf(const Light& light, Vec3 eyeFromCorner, HaloBox* box);
 // The reference blend of one pixel of a row whose (yf - y) squared is dy2.
 std::uint32_t BlendHaloPixel(const HaloBox& box, float dy2, std::int32_t x, std::uint32_t word);
-// Row y's columns box.x0 .. box.x1 blended pixel by pixel into colour, that row's words from
-// column 0, with the reference's bits; four lanes where the build has them.
-void BlendHaloRun(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
-// BlendHaloPixel from column box.x0 of a row whose (yf - y) squared is dy2, four or eight
-// columns at a time while a whole vector fits; the first column they leave. Only in builds
-// with those lanes (the eight with AVX2 only, the sixteen with AVX-512 only, and each only
-// where the processor has it).
-std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour);
-std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour);
-std::int32_t BlendHaloColumns16(const HaloBox& box, float dy2, std::uint32_t* colour);
-// Columns from .. to of colour, each word and'ed with mask and then or'ed with word, four at a
-// time while a whole vector fits; the first column left to the caller. Only in builds with
-// the four lanes.
-std::int32_t SetColumns4(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask,
-                         std::uint32_t word);
-// A scratch row (padded, on a 64-byte boundary) as a clear leaves it, four, eight or sixteen
-// words at a time; the wider only where BlendHaloColumns8 and 16 are.
-void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width);
-void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width);
-void ClearRow16(std::uint32_t* colour, float* depth, std::int32_t width);
-// width words from a scratch row to a row of the frame buffers, with streaming stores where
-// stream is set and the processor has them; FinishStreams makes them visible before the job
-// reports done.
-void StreamRow4(void* to, const void* from, std::int32_t width, bool stream);
-void StreamRow8(void* to, const void* from, std::int32_t width, bool stream);
-void StreamRow16(void* to, const void* from, std::int32_t width, bool stream);
-void FinishStreams();
-// Whether a frame drawn by that many threads sends its rows to the frame buffers with
-// streaming stores, past the caches, rather than ordinary ones. On the 15-core Zen 3 machine
-// ordinary stores took 0.83 to 0.85 of the streaming ones' frame time on 15 threads (eight
-// rounds in turn, 1080p and 4K), about 0.9 on 4 and 8, the same on 2; on one thread 1.03 at
-// 1080p and 0.95 at 4K, too close to call, so one thread streams as it did.
-inline bool RowsBypassCaches(int threads) { return threads == 1; }
-using HaloRun = void (*)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
-// The whole of row y of the box, the same bits: run blends only the columns whose word is
-// not known beforehand, neither far enough out to keep its channels nor near enough in to
-// take the glow's grey.
-void BlendHaloRowWith(const HaloBox& box, std::int32_t y, std::uint32_t* colour, HaloRun run);
-inline void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
-{
-    BlendHaloRowWith(box, y, colour, BlendHaloRun);
-}
+// Row y of a glow's box in runs of columns whose words are known beforehand and runs that
+// must be blended, with the reference's bits either way: x0 .. keepTo and keepFrom .. x1 are
+// far enough out to keep their channels (only the top byte is cleared), greyFrom .. greyTo
+// near enough in to take the glow's grey (greyWord), and blendFrom .. greyFrom - 1 and
+// greyTo + 1 .. blendTo are blended pixel by pixel (BlendHaloPixel with dy2). A run may be
+// empty (its end before its start); together they cover the row once, but for keep runs that
+// may overlap, which only clears a top byte twice.
+struct HaloRowParts {
+    std::int32_t keepTo, keepFrom;
+    std::int32_t greyFrom, greyTo;
+    std::int32_t blendFrom, blendTo;
+    std::uint32_t greyWord;
+    float dy2;  // (yf - y) squared
+};
+HaloRowParts HaloRowPartsOf(const HaloBox& box, std::int32_t y);
+// The whole of row y of the box through its parts, one pixel at a time: DrawLightHalos' own,
+// in a build without lanes or for a caller of it that is not on the plain path; the lanes'
+// form of it is the row bands'.
+void BlendHaloRow(const HaloBox& box, std::int32_t y, std::uint32_t* colour);

@@ -8,11 +8,9 @@
 
 // One frame: the light keys, the rig, the faces, the halos, the frame rate, the present.
 void RenderFrame();
-// RenderFrame's steps in their order, for the benchmark that times each. The drawing steps
-// take what they need of the moved rig from the frame driver, so none relies on another
-// having run first.
-void OpenFrame();
-// ClearFrameBuffers, the next step, is core/display.h's.
+// RenderFrame's drawing steps, which the tests also call one by one. They take what they need
+// of the moved rig from the frame driver, so none relies on another having run first; the
+// clear before them is core/display.h's ClearFrameBuffers.
 // eye - cornerTopLeft of the rig as UpdateViewRig left it this frame.
 Vec3 EyeFromCorner();
 void DrawFaces(Vec3 eyeFromCorner);
@@ -23,7 +21,6 @@ void DrawLightHalos(Vec3 eyeFromCorner);
 // centre pixel's depth beforehand, so the bits are those of ClearFrameBuffers, DrawFaces and
 // DrawLightHalos in turn.
 void DrawFacesAndHalos(Vec3 eyeFromCorner);
-void PresentFrame();
 
 // Set once at start-up, defined in render/settings.cpp. Worker threads a frame may use, 0
 // for every core; every count draws the same bits. renderPlainPath makes RenderFrame clear and then draw face by face
@@ -42,9 +39,20 @@ int RenderLanesInUse();
 int RenderThreadsInUse();
 // Past this many, waking the threads and handing out the rows costs more than it shares.
 constexpr int maxRenderThreads = 64;
-// Where the threads' time goes in DrawFacesAndHalos, for the benchmark: while bandTimes points
-// at a record, each call fills it in, in microseconds from the call's start, each thread its
-// own slot; left null, as every program but the benchmark leaves it, nothing is timed.
+// Where a frame's time goes, for the benchmark: while frameTiming points at a record, each
+// RenderFrame fills it in; left null, as every program but the benchmark leaves it, nothing is
+// timed and each step costs a test of the pointer.
+enum FrameStep {
+    frameStarted,  // the frame meter's start, after the light keys
+    rigMoved,  // the frame opened and the rig moved
+    buffersCleared,  // the plain path only, as its clear and faces are steps of their own
+    facesDrawn,
+    halosDrawn,  // the whole drawing, the row bands' one pass on the fast path
+    figureShown,  // the frame meter's end and the figure
+    frameStepCount
+};
+// Where each thread's time goes in DrawFacesAndHalos, in microseconds from the call's start:
+// each thread its own slot.
 struct BandThreadTimes {
     double start, end;  // the thread's job
     double clear, faces, out;  // summed over its groups; out unpacks, blends glows, streams
@@ -56,7 +64,13 @@ struct BandTimes {
     int threads;
     BandThreadTimes thread[maxRenderThreads];
 };
-extern BandTimes* bandTimes;
+struct FrameTiming {
+    double at[frameStepCount];  // TimingMicroseconds() as each step the frame ran ended
+    BandTimes* bands;  // filled in by the row bands too where not null
+};
+extern FrameTiming* frameTiming;
+// Microseconds on the steady clock, from a start of its own.
+double TimingMicroseconds();
 // Called once by the start-up (app/startup.cpp), after the scene is built and the thread
 // count and path are set: makes the worker threads and every block the frames need at this
 // size, so that a frame allocates nothing. False when a block cannot be had; no frame may be

@@ -1,101 +1,37 @@
 // render/row_bands.cpp: DrawFacesAndHalos, the clear, the face loop and the glows done row by
-// row, the row groups shared out to worker threads that start and finish inside the call.
-// RenderFrame calls it in place of ClearFrameBuffers, DrawFaces and DrawLightHalos.
-#include <atomic>
-#include <chrono>
+// row: the frame's faces and glows found once, then the row groups drawn by worker threads
+// that start and finish inside the call, each group through the lane width's table
+// (BandLanesOf). RenderFrame calls it in place of ClearFrameBuffers, DrawFaces and
+// DrawLightHalos; the groups' sharing is group_shares.cpp's and the threads' scratch
+// row_scratch.cpp's.
 #include <cstdlib>
 #include <cstring>
 
 #include "core/display.h"
 #include "core/memory.h"
 #include "core/platform.h"
-#include "render/raster.h"
+#include "render/row_groups.h"
 #include "scene/scene.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define OMBREL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OMBREL_ASAN 1
-#endif
-#endif
-#if OMBREL_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 #if OMBREL_SSE2 || OMBREL_NEON
 
 namespace {
 
-// What every thread of one frame reads; nothing in it changes while they run.
+// What every thread of one frame reads; nothing in it changes while they run. Read from the
+// program-wide state once, by DrawFacesAndHalos, and handed to each thread's job.
 struct FrameRows {
+    Frame out;  // the frame buffers the rows go to
+    const BandLanes* lanes;
+    RowScratch* scratches;  // one for each thread
     const FaceSetup* setups;  // the faces seen from their front, in face order
     std::int32_t faceCount;
     const HaloBox* halos;  // the glows that show, in light order
     std::int32_t haloCount;
     int threads;
     bool stream;  // RowsBypassCaches(threads)
+    BandTimes* times;  // null unless the benchmark asks for the threads' times
+    double start;  // the call's start, which times count from
 };
-
-// One thread's share of a frame's row groups: the next group to draw in the low half of the
-// word and the end of the share in the high half, so that the owner's take from the front
-// and another thread's take from the back each change the one word. A share is a run of
-// neighbouring groups: a thread drawing groups one after another reads the texels of
-// neighbouring rows, which its own caches still hold, where groups dealt out in turn left it
-// rows 15 groups apart at 15 threads. Each share is on a line of its own, since its owner
-// changes it at every group.
-struct alignas(64) GroupShare {
-    std::atomic<std::uint64_t> word;
-};
-GroupShare shares[maxRenderThreads];
-
-std::uint64_t ShareWord(std::uint32_t front, std::uint32_t end) { return std::uint64_t{end} << 32 | front; }
-
-// Deals the groups out in as many runs as there are threads, before they start.
-void ShareGroups(std::int32_t groups, int threads)
-{
-    for (int i = 0; i < threads; i++) {
-        auto from = static_cast<std::uint32_t>(std::int64_t{groups} * i / threads);
-        auto to = static_cast<std::uint32_t>(std::int64_t{groups} * (i + 1) / threads);
-        shares[i].word.store(ShareWord(from, to), std::memory_order_relaxed);
-    }
-}
-
-// Thread index's next group, or -1 when every group is taken. A thread draws its own share
-// from the top down; when it has none left it takes the lower half of what is left of the
-// fullest share, so a thread held up (by another program on its processor, say) is relieved
-// by the others, who still draw runs of neighbouring groups. Only the owner refills an empty
-// share and no other thread changes one, since each takes only from a share it saw holding
-// groups, by a compare-and-swap of the word it saw.
-std::int32_t NextGroup(int index, int threads)
-{
-    std::uint64_t word = shares[index].word.fetch_add(1, std::memory_order_relaxed);
-    if (static_cast<std::uint32_t>(word) < static_cast<std::uint32_t>(word >> 32))
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
-    for (;;) {
-        int fullest = -1;
-        std::uint32_t most = 0;
-        for (int i = 0; i < threads; i++) {
-            std::uint64_t seen = shares[i].word.load(std::memory_order_relaxed);
-            auto front = static_cast<std::uint32_t>(seen);
-            auto end = static_cast<std::uint32_t>(seen >> 32);
-            if (front < end && end - front > most) {
-                most = end - front;
-                fullest = i;
-                word = seen;
-            }
-        }
-        if (fullest < 0)
-            return -1;
-        auto front = static_cast<std::uint32_t>(word);
-        auto end = static_cast<std::uint32_t>(word >> 32);
-        std::uint32_t taken = end - (most + 1) / 2;
-        if (shares[fullest].word.compare_exchange_weak(word, ShareWord(front, taken), std::memory_order_relaxed)) {
-            shares[index].word.store(ShareWord(taken + 1, end), std::memory_order_relaxed);
-            return static_cast<std::int32_t>(taken);
-        }
-    }
-}
 
 // Grown on the main thread between frames, never while workers run.
 std::uint32_t* tiledTexels = nullptr;
@@ -105,125 +41,6 @@ FaceSetup* setups = nullptr;
 std::int32_t setupCapacity = 0;
 HaloBox* halos = nullptr;
 std::int32_t haloCapacity = 0;
-RowScratch* scratches = nullptr;
-int scratchCount = 0;
-std::int32_t scratchWidth = 0;
-void* scratchBlock = nullptr;  // every thread's scratch, in one allocation
-std::uint64_t scratchBytes = 0;
-
-// 64-byte steps keep every array on cache lines of its own.
-std::size_t AlignedBytes(std::size_t floats) { return (floats * sizeof(float) + 63) & ~static_cast<std::size_t>(63); }
-
-float* TakeFloats(unsigned char** block, std::size_t floats)
-{
-    float* array = reinterpret_cast<float*>(*block);
-    *block += AlignedBytes(floats);
-    return array;
-}
-
-// The scratch block's margins lie inside one allocation, where a read or write past a part
-// would go unseen; under AddressSanitizer they are marked unusable, as the gap between two
-// allocations would be.
-void MarkScratch(const void* from, std::uint64_t bytes, bool usable)
-{
-#if OMBREL_ASAN
-    if (usable)
-        ASAN_UNPOISON_MEMORY_REGION(from, static_cast<std::size_t>(bytes));
-    else
-        ASAN_POISON_MEMORY_REGION(from, static_cast<std::size_t>(bytes));
-#else
-    (void)from;
-    (void)bytes;
-    (void)usable;
-#endif
-}
-
-void DropScratch()
-{
-    if (scratchBlock != nullptr)
-        MarkScratch(scratchBlock, scratchBytes, true);
-    std::free(scratchBlock);
-    std::free(scratches);
-    scratchBlock = nullptr;
-    scratches = nullptr;
-    scratchCount = 0;
-    scratchWidth = 0;
-}
-
-// Each thread's scratch has this many bytes on either side that no thread writes during a
-// frame. The transposes out of the interleaved arrays and the glows visit a group's rows one
-// after another at the same columns, a fixed stride apart, and the processor's prefetcher,
-// following that stride, runs on past the last row: into the next thread's rows where the two
-// lie side by side, whose lines then sit in two cores' caches, so every store the owner makes
-// to them has to take them back first. On a 15-core AMD EPYC (Zen 3) virtual machine a thread's clear took two to
-// five times as long with another thread's scratch just below its own, and as long as alone
-// with 256 KB or more between them; the margin is twice that, and never less than sixteen
-// strides, since the reach grows with the stride. The margins are never touched, so the
-// system need not back them with memory.
-std::uint64_t ScratchMargin(std::uint64_t rowBytes)
-{
-    const std::uint64_t strides = 16 * 2 * rowBytes;
-    return strides > (std::uint64_t{512} << 10) ? strides : std::uint64_t{512} << 10;
-}
-
-// False, with no scratch at all, when the block cannot be had.
-bool GrowScratch(int threads, std::int32_t width)
-{
-    if (threads <= scratchCount && width <= scratchWidth)
-        return true;
-    int count = threads > scratchCount ? threads : scratchCount;
-    std::int32_t rowWidth = width > scratchWidth ? width : scratchWidth;
-    DropScratch();
-    scratches = static_cast<RowScratch*>(TryAllocate(ArrayBytes(count, sizeof(RowScratch))));
-    if (scratches == nullptr)
-        return false;
-    std::size_t rowFloats = static_cast<std::size_t>(rowWidth) + rowScratchPadding;
-    std::size_t groupFloats = rowFloats * rowGroupSize;
-    // Counted in 64 bits: on a 32-bit system a wide enough screen would wrap the size (a width
-    // below 2^31 keeps a part below 2^40 bytes, so the product cannot wrap). Each thread's part
-    // starts on a page of its own, after a margin.
-    constexpr std::uint64_t page = 4096;
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(rowFloats) * sizeof(float) + 63) & ~std::uint64_t{63};
-    const std::uint64_t used = 4 * rowGroupSize * rowBytes + AlignedBytes(tileFloats);
-    const std::uint64_t margin = ScratchMargin(rowBytes);
-    const std::uint64_t part = (margin + used + page - 1) / page * page;
-    const std::uint64_t wanted = static_cast<std::uint64_t>(count) * part + margin + page;
-    scratchBlock = wanted < SIZE_MAX ? TryAllocate(static_cast<std::size_t>(wanted)) : nullptr;
-    if (scratchBlock == nullptr) {
-        DropScratch();
-        return false;
-    }
-    scratchBytes = wanted;
-    MarkScratch(scratchBlock, wanted, false);
-    auto* start = static_cast<unsigned char*>(scratchBlock);
-    start += (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
-    for (int i = 0; i < count; i++) {
-        RowScratch& s = scratches[i];
-        auto* block = start + static_cast<std::size_t>(i * part + margin);
-        MarkScratch(block, used, true);
-        s.groupColour = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, groupFloats));
-        s.groupDepth = TakeFloats(&block, groupFloats);
-        for (std::size_t n = 0; n < groupFloats; n++) {
-            s.groupColour[n] = 0;
-            s.groupDepth[n] = clearDepth;
-        }
-        for (int r = 0; r < rowGroupSize; r++) {
-            s.colour[r] = reinterpret_cast<std::uint32_t*>(TakeFloats(&block, rowFloats));
-            s.depth[r] = TakeFloats(&block, rowFloats);
-            // The padding is read by the last vector of a span; keep it a plain number.
-            for (std::size_t n = 0; n < rowFloats; n++) {
-                s.colour[r][n] = 0;
-                s.depth[r][n] = clearDepth;
-            }
-        }
-        s.tile = TakeFloats(&block, tileFloats);
-        for (std::size_t n = 0; n < tileFloats; n++)
-            s.tile[n] = 0;
-    }
-    scratchCount = count;
-    scratchWidth = rowWidth;
-    return true;
-}
 
 // An array of at least wanted records, its old contents dropped; false, with nothing held,
 // when it cannot be had.
@@ -255,32 +72,6 @@ bool MakeTiledTexels()
 
 void NoJob(int, void*) {}
 
-// The start of this call of DrawFacesAndHalos, which bandTimes counts from.
-std::chrono::steady_clock::time_point callStart;
-
-double Microseconds()
-{
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - callStart).count();
-}
-
-#if OMBREL_X86
-// A whole vector of pixels at a time, eight or sixteen; BlendHaloRun takes the last few.
-template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
-void BlendHaloRunLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
-{
-    float dy = box.yf - static_cast<float>(y);
-    HaloBox rest = box;
-    rest.x0 = columns(box, dy * dy, colour);
-    BlendHaloRun(rest, y, colour);
-}
-
-template <std::int32_t (*columns)(const HaloBox&, float, std::uint32_t*)>
-void BlendHaloRowLanes(const HaloBox& box, std::int32_t y, std::uint32_t* colour)
-{
-    BlendHaloRowWith(box, y, colour, BlendHaloRunLanes<columns>);
-}
-#endif
-
 // Texture rows of the index-th of count shares, a multiple of 4.
 std::int32_t TextureShareStart(int index, int count)
 {
@@ -294,92 +85,145 @@ void RetileTexture(int index, void* context)
     TileTextureRows(tiledTexels, TextureShareStart(index, threads), TextureShareStart(index + 1, threads));
 }
 
+// One thread's laps through its groups for the benchmark; with no record to fill, nothing is
+// read from the clock.
+struct Laps {
+    BandThreadTimes* times;  // null when untimed
+    double start;  // what the times count from
+    double mark;  // the last lap's end
+};
+
+Laps StartLaps(const FrameRows& frame, int index)
+{
+    Laps laps = {frame.times != nullptr ? &frame.times->thread[index] : nullptr, frame.start, 0};
+    if (laps.times != nullptr) {
+        laps.mark = TimingMicroseconds() - laps.start;
+        laps.times->start = laps.mark;
+    }
+    return laps;
+}
+
+// The time since the last lap added to one of the thread's sums (none for a lap that only marks).
+inline void Lap(Laps* laps, double BandThreadTimes::*sum)
+{
+    if (laps->times == nullptr)
+        return;
+    double now = TimingMicroseconds() - laps->start;
+    if (sum != nullptr)
+        laps->times->*sum += now - laps->mark;
+    laps->mark = now;
+}
+
+// A face's spans in the group of rowCount rows from firstRow (at most rowGroupSize), the rows
+// past rowCount left empty, on a frame width columns wide; false where no row has one.
+bool GroupSpansOf(const FaceSetup& setup, std::int32_t firstRow, int rowCount, std::int32_t width,
+                  GroupSpans* group)
+{
+    bool any = false;
+    for (int r = 0; r < rowGroupSize; r++) {
+        group->first[r] = 0;
+        group->count[r] = 0;
+        group->start[r] = {0, 0, 0, 0, 0};
+        Span span;
+        if (r >= rowCount || !ClipFaceRow(setup, firstRow + r, &span))
+            continue;
+        std::int32_t end = SpanEndColumn(span);
+        // The reference loop never passes the row's end either; this keeps the scratch safe
+        // even where a width beyond float precision would make the column test misjudge it.
+        if (end > width)
+            end = width;
+        if (end <= span.firstColumn)
+            continue;
+        group->first[r] = span.firstColumn;
+        group->count[r] = end - span.firstColumn;
+        group->start[r] = SpanStartValues(setup, span);
+        any = true;
+    }
+    return any;
+}
+
+// Rows first .. last - 1 of the frame: cleared, every face's spans drawn in face order and
+// every glow blended over them in the scratch, then put out to the frame buffers.
+void DrawRowGroup(const FrameRows& frame, RowScratch* scratch, std::int32_t first, std::int32_t last, Laps* laps)
+{
+    const BandLanes& lanes = *frame.lanes;
+    const std::int32_t width = frame.out.width;
+    const int rowCount = last - first;
+    lanes.clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
+    Lap(laps, &BandThreadTimes::clear);
+    for (std::int32_t f = 0; f < frame.faceCount; f++) {
+        const FaceSetup& setup = frame.setups[f];
+        GroupSpans group;
+        if (!GroupSpansOf(setup, first, rowCount, width, &group))
+            continue;
+        AxisLight axisLight;
+        lanes.drawGroup(setup, AxisLightOf(setup, &axisLight) ? &axisLight : nullptr, group, scratch);
+    }
+    Lap(laps, &BandThreadTimes::faces);
+    const std::size_t rowStart = static_cast<std::size_t>(first) * static_cast<std::size_t>(width);
+    std::uint32_t* colour = frame.out.colour + rowStart;
+    float* depth = frame.out.depth + rowStart;
+    // A whole group that no glow reaches goes out as it is; the rest are made rows first.
+    bool glows = false;
+    for (std::int32_t h = 0; h < frame.haloCount && !glows; h++)
+        glows = frame.halos[h].y1 >= first && frame.halos[h].y0 < last;
+    if (!glows && rowCount == rowGroupSize && width % 16 == 0) {
+        lanes.putGroup[frame.stream](scratch->groupColour, colour, width);
+        lanes.putGroup[frame.stream](reinterpret_cast<const std::uint32_t*>(scratch->groupDepth),
+                                     reinterpret_cast<std::uint32_t*>(depth), width);
+        return;
+    }
+    lanes.unpackGroup(scratch, width);
+    for (std::int32_t h = 0; h < frame.haloCount; h++) {
+        const HaloBox& box = frame.halos[h];
+        if (box.py >= first && box.py < last)
+            scratch->depth[box.py - first][box.px] = box.centreDepth;
+        std::int32_t from = box.y0 > first ? box.y0 : first;
+        std::int32_t to = box.y1 < last - 1 ? box.y1 : last - 1;
+        for (std::int32_t y = from; y <= to; y++)
+            lanes.blendHaloRow(box, y, scratch->colour[y - first]);
+    }
+    for (int r = 0; r < rowCount; r++) {
+        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        lanes.putRow[frame.stream](colour + at, scratch->colour[r], width);
+        lanes.putRow[frame.stream](reinterpret_cast<std::uint32_t*>(depth + at),
+                                   reinterpret_cast<const std::uint32_t*>(scratch->depth[r]), width);
+    }
+}
+
 void DrawRows(int index, void* context)
 {
-    FrameRows* frame = static_cast<FrameRows*>(context);
-    RowScratch* scratch = &scratches[index];
-    const std::int32_t width = screenWidth;
-    void (*clear)(std::uint32_t*, float*, std::int32_t) = ClearRow4;
-    void (*out)(void*, const void*, std::int32_t, bool) = StreamRow4;
-    void (*blend)(const HaloBox&, std::int32_t, std::uint32_t*) = BlendHaloRow;
-#if OMBREL_X86
-    if (scratch->lanes == 8) {
-        clear = ClearRow8;
-        out = StreamRow8;
-        blend = BlendHaloRowLanes<BlendHaloColumns8>;
-    } else if (scratch->lanes == 16) {
-        clear = ClearRow16;
-        out = StreamRow16;
-        blend = BlendHaloRowLanes<BlendHaloColumns16>;
-    }
-#endif
-    // The caller has cleared this thread's slot; a lap adds the time since the last to one
-    // of its sums (none for a lap that only marks).
-    BandThreadTimes* times = bandTimes != nullptr ? &bandTimes->thread[index] : nullptr;
-    double mark = times != nullptr ? Microseconds() : 0;
-    auto lap = [&](double BandThreadTimes::*sum) {
-        if (times == nullptr)
-            return;
-        double now = Microseconds();
-        if (sum != nullptr)
-            times->*sum += now - mark;
-        mark = now;
-    };
-    if (times != nullptr)
-        times->start = mark;
+    const FrameRows& frame = *static_cast<const FrameRows*>(context);
+    RowScratch* scratch = &frame.scratches[index];
+    const std::int32_t height = frame.out.height;
+    Laps laps = StartLaps(frame, index);
     for (;;) {
-        lap(&BandThreadTimes::out);
-        std::int32_t group = NextGroup(index, frame->threads);
+        std::int32_t group = NextGroup(index, frame.threads);
         if (group < 0)
             break;
         std::int32_t first = group * rowGroupSize;
-        std::int32_t last = screenHeight - first < rowGroupSize ? screenHeight : first + rowGroupSize;
-        int rowCount = last - first;
-        if (times != nullptr)
-            times->groups++;
-        lap(nullptr);
-        clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
-        lap(&BandThreadTimes::clear);
-        for (std::int32_t f = 0; f < frame->faceCount; f++)
-            DrawFaceRowsFast(frame->setups[f], first, rowCount, scratch);
-        lap(&BandThreadTimes::faces);
-        // A whole group that no glow reaches goes out as it is; the rest are made rows first.
-        bool glows = false;
-        for (std::int32_t h = 0; h < frame->haloCount && !glows; h++)
-            glows = frame->halos[h].y1 >= first && frame->halos[h].y0 < last;
-        if (!glows && rowCount == rowGroupSize && width % 16 == 0) {
-            StreamGroup(scratch, width, first, frame->stream);
-            continue;
-        }
-        UnpackGroup(scratch, width);
-        for (std::int32_t h = 0; h < frame->haloCount; h++) {
-            const HaloBox& box = frame->halos[h];
-            if (box.py >= first && box.py < last)
-                scratch->depth[box.py - first][box.px] = box.centreDepth;
-            std::int32_t from = box.y0 > first ? box.y0 : first;
-            std::int32_t to = box.y1 < last - 1 ? box.y1 : last - 1;
-            for (std::int32_t y = from; y <= to; y++)
-                blend(box, y, scratch->colour[y - first]);
-        }
-        for (int r = 0; r < rowCount; r++) {
-            std::int64_t rowStart = static_cast<std::int64_t>(first + r) * width;
-            out(frameBuffers.colourBuffer + rowStart, scratch->colour[r], width, frame->stream);
-            out(frameBuffers.depthBuffer + rowStart, scratch->depth[r], width, frame->stream);
-        }
+        std::int32_t last = height - first < rowGroupSize ? height : first + rowGroupSize;
+        if (laps.times != nullptr)
+            laps.times->groups++;
+        Lap(&laps, nullptr);
+        DrawRowGroup(frame, scratch, first, last, &laps);
+        Lap(&laps, &BandThreadTimes::out);
     }
     FinishStreams();
-    if (times != nullptr)
-        times->end = Microseconds();
+    if (laps.times != nullptr)
+        laps.times->end = TimingMicroseconds() - laps.start;
 }
 
 }  // namespace
 
 void DrawFacesAndHalos(Vec3 eyeFromCorner)
 {
-    if (screenWidth <= 0 || screenHeight <= 0)
+    FrameRows frame;
+    frame.out = ScreenFrame();
+    if (frame.out.width <= 0 || frame.out.height <= 0)
         return;
-    if (bandTimes != nullptr)
-        callStart = std::chrono::steady_clock::now();
+    frame.times = frameTiming != nullptr ? frameTiming->bands : nullptr;
+    frame.start = frame.times != nullptr ? TimingMicroseconds() : 0;
 
     // Made ahead by PrepareFrames at start-up; grown here only for callers that change
     // the scene, the size or the threads between frames.
@@ -389,7 +233,6 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
     if (!Grow(&halos, &haloCapacity, scene.lightPool.capacity))
         StopOutOfMemory("halo boxes");
     // Faces seen from behind draw no row at all, so they are left out; the order stays.
-    FrameRows frame;
     frame.setups = setups;
     frame.faceCount = 0;
     for (std::int32_t i = 0; i < capacity; i++) {
@@ -414,17 +257,16 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
             halos[frame.haloCount++] = box;
     }
 
-    std::int32_t groups = (screenHeight + rowGroupSize - 1) / rowGroupSize;
+    const std::int32_t groups = (frame.out.height + rowGroupSize - 1) / rowGroupSize;
     const int threads = RenderThreadsInUse();
-    if (!GrowScratch(threads, screenWidth))
+    frame.scratches = GrowScratch(threads, frame.out.width);
+    if (frame.scratches == nullptr)
         StopOutOfMemory("row scratch");
     if (!MakeTiledTexels())
         StopOutOfMemory("the tiled texture");
-    int lanes = RenderLanesInUse();
-    for (int i = 0; i < threads; i++) {
-        scratches[i].lanes = lanes;
-        scratches[i].texels = tiledTexels;
-    }
+    for (int i = 0; i < threads; i++)
+        frame.scratches[i].texels = tiledTexels;
+    frame.lanes = &BandLanesOf(RenderLanesInUse());
     frame.threads = threads;
     frame.stream = RowsBypassCaches(threads);
     // The copy follows the texture whenever it is replaced or rewritten, before any row
@@ -435,17 +277,17 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
         tiledGeneration = ringTexture.generation;
     }
     ShareGroups(groups, threads);
-    if (bandTimes != nullptr) {
-        bandTimes->threads = threads;
+    if (frame.times != nullptr) {
+        frame.times->threads = threads;
         for (int i = 0; i < threads; i++)
-            bandTimes->thread[i] = {};
-        bandTimes->handOff = Microseconds();
+            frame.times->thread[i] = {};
+        frame.times->handOff = TimingMicroseconds() - frame.start;
     }
     // Whichever threads draw, every group is drawn: a thread that starts late only finds its
     // share taken by the others.
     PlatformRunShared(threads, DrawRows, &frame);
-    if (bandTimes != nullptr)
-        bandTimes->returned = Microseconds();
+    if (frame.times != nullptr)
+        frame.times->returned = TimingMicroseconds() - frame.start;
 }
 
 bool PrepareFrames()
@@ -453,7 +295,7 @@ bool PrepareFrames()
     int threads = RenderThreadsInUse();
     if (!renderPlainPath
         && !(Grow(&setups, &setupCapacity, scene.facePool.capacity)
-             && Grow(&halos, &haloCapacity, scene.lightPool.capacity) && GrowScratch(threads, screenWidth)
+             && Grow(&halos, &haloCapacity, scene.lightPool.capacity) && GrowScratch(threads, screenWidth) != nullptr
              && MakeTiledTexels()))
         return false;
     // Running nothing on every thread makes the workers now rather than in the first frame.

@@ -1,14 +1,16 @@
 // render/settings.cpp: the renderer's settings, set once at start-up by the programs, and the
 // thread count they resolve to. Read by the frame driver, the row bands and the halos, so none
 // of those calls into another for it.
+#include <chrono>
+
 #include "core/display.h"
 #include "core/platform.h"
-#include "render/raster.h"
+#include "render/row_groups.h"
 
 int renderThreadCount = 0;
 bool renderPlainPath = false;
 int renderVectorLanes = 0;
-BandTimes* bandTimes = nullptr;
+FrameTiming* frameTiming = nullptr;
 
 int RenderThreadsInUse()
 {
@@ -20,4 +22,9 @@ int RenderThreadsInUse()
     if (threads > maxRenderThreads)
         threads = maxRenderThreads;
     return threads < 1 ? 1 : threads;
+}
+
+double TimingMicroseconds()
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

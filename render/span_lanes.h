@@ -140,7 +140,7 @@ OMBREL_LANES_TARGET __attribute__((always_inline)) inline typename L::I LitWord(
 // side by side (GroupIndex), and so is the tile's copy of the running values: a vector of R,
 // L's RowLanes, holds one column of R::width rows, and one of L holds L::width / R::width such
 // columns side by side. The rows are shaded where they are stepped, and only the finished
-// colour and depth are turned into rows, once a group (StreamGroupLanes, UnpackGroupLanes).
+// colour and depth are turned into rows, once a group (render/row_lanes.h).
 
 // Each lane's row's first column and its end, as floats (exact: columns are far below 2^24),
 // and the column of its vector it lies in; and the columns inside every lane's span.
@@ -250,47 +250,6 @@ OMBREL_LANES_TARGET void LightTileOf(const FaceLight<L>& light, const TileFetch<
     }
 }
 
-// Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, their running
-// values in the tile. Two passes over its vectors: the depth test and the texel fetch first,
-// then the light for the vectors that kept an opaque texel. Each pass is a short chain per
-// vector, so the processor keeps many vectors in flight instead of a few long fetch-then-light
-// chains. A lane takes part only inside its row's span and the tile's columns.
-template <class L>
-OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
-                                   std::int32_t x0, std::int32_t length, RowScratch* scratch)
-{
-    using F = typename L::F;
-    using M = typename L::M;
-    constexpr int columns = L::width / L::RowLanes::width;
-    constexpr int values = tileColumns * rowGroupSize;
-    TileFetch<L> fetch;
-    const float* tile = scratch->tile;
-    const std::uint32_t* texels = scratch->texels;
-    float* depth = scratch->groupDepth;
-    const F one = L::Splat(1.0f);
-    const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
-    const std::int32_t vectors = (length + columns - 1) / columns;
-    // The vectors whose every lane lies inside its span and the tile need no lane test.
-    const std::int32_t tileEnd = x0 + length < lanes.allTo ? x0 + length : lanes.allTo;
-    for (std::int32_t k = 0; k < vectors; k++) {
-        const std::int32_t c = k * columns;
-        const float* values0 = tile + GroupIndex(c, firstRow);
-        const std::size_t at = GroupIndex(x0 + c, firstRow);
-        F invDepth = L::Load(values0);
-        // Not a number fails the strict test, as in the reference loop.
-        M nearer = L::Greater(invDepth, L::Load(depth + at));
-        if (x0 + c < lanes.allFrom || x0 + c + columns > tileEnd) {
-            const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
-            nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
-        }
-        fetch.chosenBits[k] = 0;
-        if (L::Bits(nearer) != 0)
-            FetchTexels<L>(invDepth, L::Load(values0 + 3 * values), L::Load(values0 + 4 * values), nearer, one, texels,
-                           fetch, k);
-    }
-    LightTileOf<L>(light, fetch, firstRow, x0, vectors, scratch);
-}
-
 // The running values v of R::width rows, one per lane, moved on past column x: every lane
 // whose row has started by x takes its add, the others keep their first column's values.
 template <class R>
@@ -327,11 +286,16 @@ OMBREL_LANES_TARGET void StepTile(typename R::F v[5], const typename R::F step[5
     }
 }
 
-// StepTile and ShadeTile at once, for a lane type whose vectors hold one column each (L is its
-// own RowLanes, as with four and eight lanes): the first pass steps the running values itself,
-// column after column, so that their adds run beside the fetches rather than in a loop of
-// their own before them, and only the values the second pass reads go to the tile, for the
-// columns it shades. Sixteen lanes, two columns a vector, step the rows into the tile first.
+// Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, for a lane type
+// whose vectors hold one column each (L is its own RowLanes, as with four and eight lanes), in
+// two passes over its vectors: the depth test and the texel fetch first, then the light for
+// the vectors that kept an opaque texel (LightTile). Each pass is a short chain per vector, so
+// the processor keeps many vectors in flight instead of a few long fetch-then-light chains.
+// The first pass steps the running values itself, column after column, so that their adds
+// run beside the fetches rather than in a loop of their own before them, and only the values
+// the second pass reads go to the tile, for the columns it shades. A lane takes part only
+// inside its row's span and the tile's columns. Sixteen lanes, two columns a vector, have
+// StepShadePairs.
 // running, step, allStarted and rowFirst are StepTile's v, step, allStarted and rowFirst.
 template <class L>
 OMBREL_LANES_TARGET void StepShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
@@ -382,6 +346,86 @@ OMBREL_LANES_TARGET void StepShadeTile(const FaceLight<L>& light, const LaneColu
     for (int value = 0; value < 5; value++)
         running[value] = v[value];
     LightTileOf<L>(light, fetch, firstRow, x0, length, scratch);
+}
+
+// The running values one column on from those of column x, from, into to, as StepTile adds
+// them: with StepWaiting while some row has not started by x.
+template <class R>
+OMBREL_LANES_TARGET __attribute__((always_inline)) inline void StepFrom(const typename R::F from[5],
+                                                                        typename R::F to[5],
+                                                                        const typename R::F step[5], std::int32_t x,
+                                                                        bool waiting, typename R::F rowFirst)
+{
+    for (int value = 0; value < 5; value++)
+        to[value] = from[value];
+    if (waiting) {
+        StepWaiting<R>(to, step, x, rowFirst);
+    } else {
+        for (int value = 0; value < 5; value++)
+            to[value] = R::Add(to[value], step[value]);
+    }
+}
+
+// StepShadeTile for a lane type whose vectors hold two columns of the group's rows side by
+// side (sixteen lanes over rows stepped eight at a time): the rows are stepped a column at a
+// time on R, L's RowLanes, each column's values a half of L's vector, joined only for the
+// vectors and values the pass needs, instead of going through the tile. Column x0 + c's
+// values are the low half of vector c / 2 and column x0 + c + 1's the high half.
+template <class L>
+OMBREL_LANES_TARGET void StepShadePairs(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
+                                        std::int32_t x0, std::int32_t length, typename L::RowLanes::F running[5],
+                                        const typename L::RowLanes::F step[5], std::int32_t allStarted,
+                                        typename L::RowLanes::F rowFirst, RowScratch* scratch)
+{
+    using R = typename L::RowLanes;
+    static_assert(L::width == 2 * R::width, "two columns a vector");
+    using F = typename L::F;
+    using M = typename L::M;
+    constexpr int columns = 2;
+    constexpr int values = tileColumns * rowGroupSize;
+    TileFetch<L> fetch;
+    float* tile = scratch->tile;
+    const std::uint32_t* texels = scratch->texels;
+    float* depth = scratch->groupDepth;
+    const F one = L::Splat(1.0f);
+    const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
+    const std::int32_t tileEnd = x0 + length < lanes.allTo ? x0 + length : lanes.allTo;
+    const std::int32_t waiting = allStarted - x0 < length ? allStarted - x0 : length;
+    const std::int32_t vectors = (length + columns - 1) / columns;
+    // In copies of their own, which the compiler can keep in registers: the tile's stores
+    // might alias the caller's array, for all it knows.
+    typename R::F v[5], next[5];
+    for (int value = 0; value < 5; value++)
+        v[value] = running[value];
+    for (std::int32_t k = 0; k < vectors; k++) {
+        const std::int32_t c = k * columns;
+        float* values0 = tile + GroupIndex(c, firstRow);
+        const std::size_t at = GroupIndex(x0 + c, firstRow);
+        StepFrom<R>(v, next, step, x0 + c, c < waiting, rowFirst);
+        const F invDepth = L::Join(v[0], next[0]);
+        // Not a number fails the strict test, as in the reference loop.
+        M nearer = L::Greater(invDepth, L::Load(depth + at));
+        if (x0 + c < lanes.allFrom || x0 + c + columns > tileEnd) {
+            const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
+            nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
+        }
+        fetch.chosenBits[k] = 0;
+        if (L::Bits(nearer) != 0) {
+            FetchTexels<L>(invDepth, L::Join(v[3], next[3]), L::Join(v[4], next[4]), nearer, one, texels, fetch, k);
+            L::Store(values0, invDepth);
+            L::Store(values0 + values, L::Join(v[1], next[1]));
+            L::Store(values0 + 2 * values, L::Join(v[2], next[2]));
+        }
+        // An odd tile's last high half is the column after it, where the caller goes on from.
+        if (c + 1 < length)
+            StepFrom<R>(next, v, step, x0 + c + 1, c + 1 < waiting, rowFirst);
+        else
+            for (int value = 0; value < 5; value++)
+                v[value] = next[value];
+    }
+    for (int value = 0; value < 5; value++)
+        running[value] = v[value];
+    LightTileOf<L>(light, fetch, firstRow, x0, vectors, scratch);
 }
 
 // For each lane's row, a float at least every running invDepth of its piece of the columns
@@ -528,12 +572,10 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
             StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
             continue;
         }
-        if constexpr (L::width == R::width) {
+        if constexpr (L::width == R::width)
             StepShadeTile<L>(light, columns, firstRow, x0, length, v, step, allStarted, rowFirst, scratch);
-        } else {
-            StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
-            ShadeTile<L>(light, columns, firstRow, x0, length, scratch);
-        }
+        else
+            StepShadePairs<L>(light, columns, firstRow, x0, length, v, step, allStarted, rowFirst, scratch);
     }
 }
 
@@ -548,157 +590,4 @@ OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const AxisLight* axis
     const FaceLight<L> light = FaceLightOf<L>(setup, axis);
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += rows)
         DrawGroupRows<L>(setup, light, group, firstRow, scratch);
-}
-
-// The group's interleaved colour and depth turned into its rows, columns 0 .. width - 1 and
-// on to a whole vector of R: R::width columns of R::width rows at a time.
-template <class R>
-OMBREL_LANES_TARGET void UnpackGroupLanes(RowScratch* scratch, std::int32_t width)
-{
-    for (int firstRow = 0; firstRow < rowGroupSize; firstRow += R::width) {
-        for (std::int32_t x = 0; x < width; x += R::width) {
-            typename R::F c[R::width], d[R::width];
-            for (int j = 0; j < R::width; j++) {
-                c[j] = R::AsFloat(R::LoadWords(scratch->groupColour + GroupIndex(x + j, firstRow)));
-                d[j] = R::Load(scratch->groupDepth + GroupIndex(x + j, firstRow));
-            }
-            R::Transpose(c);
-            R::Transpose(d);
-            for (int i = 0; i < R::width; i++) {
-                R::StoreWords(scratch->colour[firstRow + i] + x, R::AsInt(c[i]));
-                R::Store(scratch->depth[firstRow + i] + x, d[i]);
-            }
-        }
-    }
-}
-
-// A vector of words to the frame buffers, on a boundary of its size: with a streaming store,
-// which does not fetch the line into the cache first, or an ordinary one (see
-// RowsBypassCaches).
-template <class L, bool stream>
-OMBREL_LANES_TARGET __attribute__((always_inline)) inline void PutWords(std::uint32_t* p, typename L::I i)
-{
-    if constexpr (stream)
-        L::StreamWords(p, i);
-    else
-        L::StoreWords(p, i);
-}
-
-// One of the group's interleaved arrays streamed out to its rows of the frame buffers, out
-// being the first row's start and every row width words, straight from the interleaved words:
-// sixteen columns of R::width rows at a time, a whole line of each row, so that every line is
-// written at once. Word by word before the first line boundary, the same column in every row
-// as width is a multiple of sixteen, and after the last whole line.
-template <class R, bool stream>
-OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint32_t* out, std::int32_t width)
-{
-    constexpr std::int32_t line = 16;
-    std::int32_t head = static_cast<std::int32_t>((64 - reinterpret_cast<std::uintptr_t>(out) % 64) % 64 / 4);
-    head = head < width ? head : width;
-    const std::int32_t lines = head + (width - head) / line * line;
-    for (int r = 0; r < rowGroupSize; r++) {
-        std::uint32_t* row = out + static_cast<std::size_t>(r) * width;
-        for (std::int32_t x = 0; x < head; x++)
-            row[x] = group[GroupIndex(x, r)];
-        for (std::int32_t x = lines; x < width; x++)
-            row[x] = group[GroupIndex(x, r)];
-    }
-    // A row's line is written by consecutive stores: with part lines of several rows pending at
-    // once, the processor runs out of places to gather them and writes them out in pieces.
-    constexpr int blocks = line / R::width;
-    for (int firstRow = 0; firstRow < rowGroupSize; firstRow += R::width) {
-        std::uint32_t* rows = out + static_cast<std::size_t>(firstRow) * width;
-        for (std::int32_t x = head; x < lines; x += line) {
-            typename R::F c[blocks][R::width];
-            for (int b = 0; b < blocks; b++) {
-                for (int j = 0; j < R::width; j++)
-                    c[b][j] = R::AsFloat(R::LoadWords(group + GroupIndex(x + b * R::width + j, firstRow)));
-                R::Transpose(c[b]);
-            }
-            for (int i = 0; i < R::width; i++)
-                for (int b = 0; b < blocks; b++)
-                    PutWords<R, stream>(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
-        }
-    }
-}
-
-// BlendHaloPixel for the columns from box.x0, a whole vector at a time while one fits before
-// box.x1; returns the first column left to the caller. grey - c is taken in float: greys and
-// channels lie in 0 .. 255, so the difference is exact either way.
-template <class L>
-OMBREL_LANES_TARGET std::int32_t BlendHaloLanes(const HaloBox& box, float dy2, std::uint32_t* colour)
-{
-    using F = typename L::F;
-    using I = typename L::I;
-    alignas(64) static const std::uint32_t laneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const F xf = L::Splat(box.xf);
-    const F glow = L::Splat(box.glow);
-    const F dySquared = L::Splat(dy2);
-    const F grey = L::Splat(static_cast<float>(box.grey));
-    const I byte = L::SplatInt(0xFF);
-    const I lane = L::LoadWords(laneIndex);
-    std::int32_t x = box.x0;
-    for (; x + L::width - 1 <= box.x1; x += L::width) {
-        F dx = L::Sub(xf, L::ToFloat(L::AddInt(L::SplatInt(x), lane)));
-        F alpha = L::Sub(L::Div(glow, L::Add(dySquared, L::Mul(dx, dx))), L::Splat(0.2f));
-        // Max first: it gives its second operand, 0, for a value that is not a number, as the
-        // reference's clamp does; Min against 1 then keeps exactly 1.
-        alpha = L::Min(L::Max(alpha, L::Splat(0.0f)), L::Splat(1.0f));
-        I word = L::LoadWords(colour + x);
-        I channels[3] = {L::And(L::template ShiftRight<16>(word), byte), L::And(L::template ShiftRight<8>(word), byte),
-                         L::And(word, byte)};
-        for (I& channel : channels) {
-            F c = L::ToFloat(channel);
-            // Alpha in [0, 1] keeps the blend in [0, 255], inside every lane type's exact truncation.
-            channel = L::Truncate(L::Add(L::Mul(L::Sub(grey, c), alpha), c));
-        }
-        L::StoreWords(colour + x, L::Or(L::Or(L::template ShiftLeft<16>(channels[0]),
-                                                L::template ShiftLeft<8>(channels[1])), channels[2]));
-    }
-    return x;
-}
-
-// A scratch row as a clear leaves it, colour 0 and depth clearDepth, in whole vectors: the
-// rows are padded and start on 64-byte boundaries.
-template <class L>
-OMBREL_LANES_TARGET void ClearRowLanes(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    const typename L::I zero = L::SplatInt(0);
-    const typename L::F far = L::Splat(clearDepth);
-    for (std::int32_t x = 0; x < width; x += L::width) {
-        L::StoreWords(colour + x, zero);
-        L::Store(depth + x, far);
-    }
-}
-
-// A finished row of words copied to the frame buffers, a whole vector at a time on the
-// destination's vector boundaries; word by word up to the first and after the last whole
-// vector.
-template <class L, bool stream>
-OMBREL_LANES_TARGET void StreamRowLanes(std::uint32_t* out, const std::uint32_t* in, std::int32_t width)
-{
-    constexpr std::uintptr_t vectorBytes = L::width * 4;
-    std::int32_t x = 0;
-    while (x < width && reinterpret_cast<std::uintptr_t>(out + x) % vectorBytes != 0) {
-        out[x] = in[x];
-        x++;
-    }
-    for (; x + L::width <= width; x += L::width)
-        PutWords<L, stream>(out + x, L::LoadWords(in + x));
-    for (; x < width; x++)
-        out[x] = in[x];
-}
-
-// Columns from .. to of colour, each word and'ed with mask and then or'ed with word, a whole
-// vector at a time while one fits before to; returns the first column left to the caller.
-template <class L>
-OMBREL_LANES_TARGET std::int32_t SetColumnsLanes(std::uint32_t* colour, std::int32_t from, std::int32_t to,
-                                                 std::uint32_t mask, std::uint32_t word)
-{
-    const typename L::I masks = L::SplatInt(static_cast<std::int32_t>(mask));
-    const typename L::I words = L::SplatInt(static_cast<std::int32_t>(word));
-    std::int32_t x = from;
-    for (; x + L::width - 1 <= to; x += L::width)
-        L::StoreWords(colour + x, L::Or(L::And(L::LoadWords(colour + x), masks), words));
-    return x;
 }

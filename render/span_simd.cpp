@@ -1,12 +1,12 @@
-// render/span_simd.cpp: DrawFaceRowsFast, DrawFaceRow for a group of rows at once, through
-// the shading of render/span_lanes.h: four lanes of SSE2 in every x86 build and in
-// WebAssembly, eight of AVX2 or sixteen of AVX-512 where an x86 processor has them, four of
-// NEON on 64-bit ARM. Called by the row bands for every face of every row group.
+// render/span_simd.cpp: where the lane types are instantiated: render/span_lanes.h and
+// render/row_lanes.h compiled for four lanes of SSE2 in every x86 build and in WebAssembly,
+// eight of AVX2 or sixteen of AVX-512 where an x86 processor has them, four of NEON on
+// 64-bit ARM; the table of each width's row-band operations (BandLanesOf), and which width
+// this processor runs. Asked by the row bands once a frame.
 #include <cmath>
 #include <limits>
 
-#include "core/display.h"
-#include "render/raster.h"
+#include "render/row_groups.h"
 
 #if OMBREL_X86
 #include <cpuid.h>
@@ -59,6 +59,7 @@ namespace {
 namespace baseline {
 #define OMBREL_LANES_TARGET
 #include "render/span_lanes.h"
+#include "render/row_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace baseline
 
@@ -66,12 +67,14 @@ namespace baseline {
 namespace avx2 {
 #define OMBREL_LANES_TARGET OMBREL_AVX2
 #include "render/span_lanes.h"
+#include "render/row_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace avx2
 
 namespace avx512 {
 #define OMBREL_LANES_TARGET OMBREL_AVX512
 #include "render/span_lanes.h"
+#include "render/row_lanes.h"
 #undef OMBREL_LANES_TARGET
 }  // namespace avx512
 
@@ -141,133 +144,59 @@ int RenderLanesInUse()
 int RenderLanesInUse() { return 4; }
 #endif
 
-void DrawFaceRowsFast(const FaceSetup& setup, std::int32_t firstRow, int rowCount, RowScratch* scratch)
-{
-    GroupSpans group;
-    std::int32_t longest = 0;
-    for (int r = 0; r < rowGroupSize; r++) {
-        group.first[r] = 0;
-        group.count[r] = 0;
-        group.start[r] = {0, 0, 0, 0, 0};
-        Span span;
-        if (r >= rowCount || !ClipFaceRow(setup, firstRow + r, &span))
-            continue;
-        std::int32_t end = SpanEndColumn(span);
-        // The reference loop never passes the row's end either; this keeps the scratch safe
-        // even where a width beyond float precision would make the column test misjudge it.
-        if (end > screenWidth)
-            end = screenWidth;
-        if (end <= span.firstColumn)
-            continue;
-        group.first[r] = span.firstColumn;
-        group.count[r] = end - span.firstColumn;
-        group.start[r] = SpanStartValues(setup, span);
-        longest = group.count[r] > longest ? group.count[r] : longest;
-    }
-    if (longest == 0)
-        return;
-    AxisLight axisLight;
-    const AxisLight* axis = AxisLightOf(setup, &axisLight) ? &axisLight : nullptr;
+namespace {
+
+// Each width's table. Sixteen lanes unpack a group with the eight-lane type, as their rows
+// are stepped eight at a time (render/lanes_x86.h), and stream it on their own lanes, two
+// columns of every row a vector; the glows' last columns go four at a time before the pixels
+// left over.
+const BandLanes fourLanes = {
+    4,
+    baseline::ClearRowLanes<FourLanes>,
+    baseline::DrawGroup<FourLanes>,
+    baseline::UnpackGroupLanes<FourLanes>,
+    {baseline::StreamGroupLanes<FourLanes, false>, baseline::StreamGroupLanes<FourLanes, true>},
+    {baseline::StreamRowLanes<FourLanes, false>, baseline::StreamRowLanes<FourLanes, true>},
+    baseline::BlendHaloRowLanes<FourLanes, FourLanes>,
+};
+
 #if OMBREL_X86
-    if (scratch->lanes == 16) {
-        avx512::DrawGroup<Avx512Lanes>(setup, axis, group, scratch);
-        return;
-    }
-    if (scratch->lanes == 8) {
-        avx2::DrawGroup<Avx2Lanes>(setup, axis, group, scratch);
-        return;
-    }
-#endif
-    baseline::DrawGroup<FourLanes>(setup, axis, group, scratch);
-}
+const BandLanes eightLanes = {
+    8,
+    avx2::ClearRowLanes<Avx2Lanes>,
+    avx2::DrawGroup<Avx2Lanes>,
+    avx2::UnpackGroupLanes<Avx2Lanes>,
+    {avx2::StreamGroupLanes<Avx2Lanes, false>, avx2::StreamGroupLanes<Avx2Lanes, true>},
+    {avx2::StreamRowLanes<Avx2Lanes, false>, avx2::StreamRowLanes<Avx2Lanes, true>},
+    avx2::BlendHaloRowLanes<Avx2Lanes, FourLanes>,
+};
 
-void UnpackGroup(RowScratch* scratch, std::int32_t width)
+const BandLanes sixteenLanes = {
+    16,
+    avx512::ClearRowLanes<Avx512Lanes>,
+    avx512::DrawGroup<Avx512Lanes>,
+    avx2::UnpackGroupLanes<Avx2Lanes>,
+    {avx512::StreamGroupPairs<Avx512Lanes, false>, avx512::StreamGroupPairs<Avx512Lanes, true>},
+    {avx512::StreamRowLanes<Avx512Lanes, false>, avx512::StreamRowLanes<Avx512Lanes, true>},
+    avx512::BlendHaloRowLanes<Avx512Lanes, FourLanes>,
+};
+#endif
+
+}  // namespace
+
+const BandLanes& BandLanesOf(int lanes)
 {
 #if OMBREL_X86
-    if (scratch->lanes >= 8) {
-        avx2::UnpackGroupLanes<Avx2Lanes>(scratch, width);
-        return;
-    }
+    if (lanes == 16)
+        return sixteenLanes;
+    if (lanes == 8)
+        return eightLanes;
 #endif
-    baseline::UnpackGroupLanes<FourLanes>(scratch, width);
-}
-
-void StreamGroup(const RowScratch* scratch, std::int32_t width, std::int32_t first, bool stream)
-{
-    const std::size_t start = static_cast<std::size_t>(first) * width;
-    std::uint32_t* colour = frameBuffers.colourBuffer + start;
-    auto* depth = reinterpret_cast<std::uint32_t*>(frameBuffers.depthBuffer + start);
-    const auto* groupDepth = reinterpret_cast<const std::uint32_t*>(scratch->groupDepth);
-#if OMBREL_X86
-    if (scratch->lanes >= 8) {
-        auto out = stream ? avx2::StreamGroupLanes<Avx2Lanes, true> : avx2::StreamGroupLanes<Avx2Lanes, false>;
-        out(scratch->groupColour, colour, width);
-        out(groupDepth, depth, width);
-        return;
-    }
-#endif
-    auto out = stream ? baseline::StreamGroupLanes<FourLanes, true> : baseline::StreamGroupLanes<FourLanes, false>;
-    out(scratch->groupColour, colour, width);
-    out(groupDepth, depth, width);
-}
-
-std::int32_t BlendHaloColumns4(const HaloBox& box, float dy2, std::uint32_t* colour)
-{
-    return baseline::BlendHaloLanes<FourLanes>(box, dy2, colour);
-}
-
-std::int32_t SetColumns4(std::uint32_t* colour, std::int32_t from, std::int32_t to, std::uint32_t mask,
-                         std::uint32_t word)
-{
-    return baseline::SetColumnsLanes<FourLanes>(colour, from, to, mask, word);
-}
-
-void ClearRow4(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    baseline::ClearRowLanes<FourLanes>(colour, depth, width);
-}
-
-void StreamRow4(void* to, const void* from, std::int32_t width, bool stream)
-{
-    auto out = stream ? baseline::StreamRowLanes<FourLanes, true> : baseline::StreamRowLanes<FourLanes, false>;
-    out(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
+    (void)lanes;
+    return fourLanes;
 }
 
 void FinishStreams() { FourLanes::Fence(); }
-
-#if OMBREL_X86
-std::int32_t BlendHaloColumns8(const HaloBox& box, float dy2, std::uint32_t* colour)
-{
-    return avx2::BlendHaloLanes<Avx2Lanes>(box, dy2, colour);
-}
-
-void ClearRow8(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    avx2::ClearRowLanes<Avx2Lanes>(colour, depth, width);
-}
-
-void StreamRow8(void* to, const void* from, std::int32_t width, bool stream)
-{
-    auto out = stream ? avx2::StreamRowLanes<Avx2Lanes, true> : avx2::StreamRowLanes<Avx2Lanes, false>;
-    out(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
-}
-
-std::int32_t BlendHaloColumns16(const HaloBox& box, float dy2, std::uint32_t* colour)
-{
-    return avx512::BlendHaloLanes<Avx512Lanes>(box, dy2, colour);
-}
-
-void ClearRow16(std::uint32_t* colour, float* depth, std::int32_t width)
-{
-    avx512::ClearRowLanes<Avx512Lanes>(colour, depth, width);
-}
-
-void StreamRow16(void* to, const void* from, std::int32_t width, bool stream)
-{
-    auto out = stream ? avx512::StreamRowLanes<Avx512Lanes, true> : avx512::StreamRowLanes<Avx512Lanes, false>;
-    out(static_cast<std::uint32_t*>(to), static_cast<const std::uint32_t*>(from), width);
-}
-#endif
 
 #else
 

@@ -7,7 +7,8 @@
 #   scripts/install-deps.sh web     what building the browser page needs (Debian's emscripten)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
 #                                   chromium, node and npm, debootstrap, lintian and the tools the
-#                                   tests use (git clones the commit into the pristine roots)
+#                                   tests use (git clones the commit into the pristine roots,
+#                                   python3 checks the documents' links)
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -20,7 +21,7 @@ test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-d
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip
-      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static git libsimde-dev)
+      clang-14 libclang-rt-14-dev nodejs npm debootstrap qemu-user-static git libsimde-dev python3)
 # What only an x86 machine uses: the cross compiler to 64-bit ARM and the emulator its tests
 # run under, Wine, which runs x86 Windows programs, and SIMDe, which runs the AVX-512 code on
 # an x86 processor without it. On 64-bit ARM the linux build is the ARM one and

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The README's run command on a pristine Debian 12 root of each architecture given (amd64,
+# The README's quick start on a pristine Debian 12 root of each architecture given (amd64,
 # arm64; both by default), made by scripts/pristine-root.sh and holding nothing but the base
-# system and this machine's network settings. With no display there, the command must install
-# what the program needs and no test package, build the Linux program and ombrel-headless
-# natively for the root's architecture and draw start.png with the pixels this machine's own
-# ombrel-headless draws. A root of another architecture than this machine's runs under
+# system and this machine's network settings, in a fresh clone of the commit: every command of
+# the code blocks above the README's first section, as written, but the test command, which is
+# what runs this. With no display there, the run command must install what the program needs
+# and no test package, build the Linux program and ombrel-headless natively for the root's
+# architecture and draw start.png with the pixels this machine's own ombrel-headless draws. A root of another architecture than this machine's runs under
 # qemu-user-static through a binfmt_misc entry the stage registers for itself.
 # One line per architecture with its time; the details go to build/pristine/ARCH.log, shown
 # only when it fails. A root that passed is removed; one that failed stays for a look inside.
@@ -15,6 +16,30 @@ work=$repo/build/pristine
 mkdir -p "$work"
 archs=("$@")
 [[ ${#archs[@]} -gt 0 ]] || archs=(amd64 arm64)
+
+# The commands of the quick start: the lines of the code blocks (indented or fenced) above the
+# README's first "## " heading, without comments, as the commit the roots clone has them.
+quick_start=()
+while IFS= read -r command; do
+  quick_start+=("$command")
+done < <(awk '
+  /^## / { exit }
+  /^[ \t]*(```|~~~)/ { fenced = !fenced; next }
+  fenced { print; next }
+  /^(    |\t)/ && (blank || indented) { indented = 1; sub(/^(    |\t)/, ""); print; next }
+  { indented = 0; blank = ($0 ~ /^[ \t]*$/) }
+' <(git show HEAD:README.md) | sed 's/^[ \t]*//' | grep -v '^#' | grep -v '^$')
+test_command="bash scripts/test.sh"
+run_commands=()
+for command in "${quick_start[@]}"; do
+  [[ $command == "$test_command" ]] || run_commands+=("$command")
+done
+if [[ ${#run_commands[@]} -eq 0 ]]; then
+  echo "pristine: FAILED: the README's quick start holds no command but the test command (it holds: ${quick_start[*]:-nothing})"
+  exit 1
+fi
+said=$(printf '`%s`, ' "${run_commands[@]}")
+said=${said%, }
 
 # Packages only the tests need: the run command must leave them out.
 test_only=(libgtest-dev googletest xvfb wine)
@@ -50,9 +75,16 @@ for arch in "${archs[@]}"; do
     problem="no root could be made"
   elif ! bash scripts/pristine-root.sh clone "$root" >>"$log" 2>&1; then
     problem="the commit could not be cloned into the root"
-  elif ! bash scripts/pristine-root.sh run "$root" bash scripts/run.sh >>"$log" 2>&1; then
-    problem="the run command failed"
   else
+    for command in "${run_commands[@]}"; do
+      echo "+ $command" >>"$log"
+      if ! bash scripts/pristine-root.sh run "$root" bash -c "$command" >>"$log" 2>&1; then
+        problem="the README's \`$command\` failed"
+        break
+      fi
+    done
+  fi
+  if [[ -z $problem ]]; then
     built=$root/root/ombrel/build/linux
     for program in ombrel ombrel-headless; do
       if [[ ! -f $built/$program ]]; then
@@ -73,7 +105,7 @@ for arch in "${archs[@]}"; do
   fi
   seconds=$((SECONDS - start))
   if [[ -z $problem ]]; then
-    echo "pristine $arch ($how): the run command installed, built and drew start.png, $alike as this machine's frame; passed in $seconds s"
+    echo "pristine $arch ($how): the README's quick start ($said) installed, built and drew start.png, $alike as this machine's frame; passed in $seconds s"
     bash scripts/pristine-root.sh remove "$root"
   else
     # A root that could not be made says why in one line (binfmt_misc unusable, say).

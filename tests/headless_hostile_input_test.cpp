@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -140,12 +141,6 @@ TEST(HeadlessHostileInputTest, HostileInvocationsStopWithOneLineAndLeaveNoFile)
         hugeLine += " 1";
     WriteWhole(dir + "/huge-line.script", hugeLine + "\n");
     hugeLine = std::string();
-    // Valid lines, but more of them than a script may hold.
-    std::string longScript;
-    while (longScript.size() <= static_cast<std::size_t>(maxScriptBytes))
-        longScript += "# a comment line that is only long enough to add up\nframe 0\n";
-    WriteWhole(dir + "/long.script", longScript);
-    longScript = std::string();
     ASSERT_EQ(mkfifo((dir + "/fifo.script").c_str(), 0600), 0);
     ASSERT_EQ(mkdir((dir + "/taken").c_str(), 0700), 0);
     const std::set<std::string> fixtures = Listing(dir);
@@ -172,7 +167,6 @@ TEST(HeadlessHostileInputTest, HostileInvocationsStopWithOneLineAndLeaveNoFile)
         {"endless standard input", cap, outputs + "- </dev/zero", "line 1: longer than 1024 bytes", true},
         {"endless device as the script", "", outputs + "/dev/zero", "not a regular file", false},
         {"one huge line", cap, outputs + "huge-line.script", "line 1: longer than 1024 bytes", true},
-        {"a script past its size", "", outputs + "long.script", "longer than 4194304 bytes", false},
         {"a FIFO as the script", "", outputs + "fifo.script", "not a regular file", false},
         {"a terminal as the script", "", outputs + "/dev/tty", "not a regular file", false},
         {"number wrapping around 2^64", "", outputs + "wraps.script", "line 1: number out of range", false},
@@ -214,9 +208,54 @@ TEST(HeadlessHostileInputTest, HostileInvocationsStopWithOneLineAndLeaveNoFile)
     std::filesystem::remove_all(dir);
 }
 
+// A script is read a line at a time, so a record of any length replays: 48 MiB of lines,
+// which held as commands would take 150 MB, run inside a 60 MB cap, the first line and the
+// last alike, from a file and from a pipe.
+TEST(HeadlessHostileInputTest, AScriptOfAnyLengthReplaysInBoundedMemory)
+{
+    if (!canCapMemory)
+        GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space cap";
+    const std::string dir = ScratchDir();
+    const std::string press = "down 68\n";
+    const std::string release = "frame 3\nup 68\n";
+    std::string filler;
+    while (filler.size() < 1024 * 1024)
+        filler += "frame 0\n";
+    {
+        std::ofstream out(dir + "/long.script", std::ios::binary);
+        out << press;
+        for (int i = 0; i < 48; i++)
+            out << filler;
+        out << release;
+    }
+    WriteWhole(dir + "/short.script", press + release);
+    const char* cap = "ulimit -v 60000;";
+    const ToolRun shipped = RunTool(dir, cap, "--threads 1 --size 64x48 --state short.state short.script");
+    if (shipped.status != 0)
+        GTEST_SKIP() << "the tool cannot run inside the 60 MB cap here even on a short script: " << shipped.errors;
+    struct Case {
+        const char* name;
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"from a file", "--threads 1 --size 64x48 --state long.state long.script"},
+        {"from a pipe", "--threads 1 --size 64x48 --state long.state - < <(cat long.script)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir + "/long.state");
+        const ToolRun run = RunTool(dir, cap, c.arguments);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(ReadWhole(dir + "/long.state"), ReadWhole(dir + "/short.state"));
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Destinations that are not plain names: a link is written through, never replaced; one file
 // named twice is refused; a name as long as the file system takes still has a temporary
-// beside it; what a killed run left is removed by the next, and nothing else is.
+// beside it; what a killed run left is removed by the next, and nothing else is (a live run's
+// temporaries are their own test's).
 TEST(HeadlessHostileInputTest, DestinationsThatAreNotPlainNames)
 {
     const std::string dir = ScratchDir();
@@ -249,9 +288,9 @@ TEST(HeadlessHostileInputTest, DestinationsThatAreNotPlainNames)
         {"a name of the longest length", "", "--state " + longest, 0, "", {longest}, ""},
         {"a name longer than the file system takes", "", "--raw out --state " + longest + "n", 2,
          "File name too long", {}, ""},
-        {"a killed run's temporaries go, a directory of that name and a live run's stay",
+        {"a killed run's temporaries go, a directory of that name stays",
          "mkdir " + killed + "0.part; : >" + killed + "1.part; : >" + live + "0.part;", "--state s", 0, "",
-         {killed + "0.part", live + "0.part", "s"}, ""},
+         {killed + "0.part", "s"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,6 +309,65 @@ TEST(HeadlessHostileInputTest, DestinationsThatAreNotPlainNames)
         if (!c.check.empty()) {
             EXPECT_EQ(std::system(("cd '" + dir + "' && " + c.check).c_str()), 0) << c.check;
         }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A run's temporaries are its own while it runs, whatever process ids the run beside it
+// sees: the holder, waiting on its script with its state's temporary open, keeps it through
+// a second run in the same folder, in its own PID namespace too, and writes its state when
+// its script ends; killed, it leaves a temporary the next run removes.
+TEST(HeadlessHostileInputTest, ALiveRunsTemporariesStayWhoeverLooks)
+{
+    const std::string dir = ScratchDir();
+    const std::string tool = std::filesystem::absolute("ombrel-headless").string();
+    const bool canUnshare = std::system("unshare --pid --fork --mount-proc true >/dev/null 2>&1") == 0;
+    // The holder reads its script from a FIFO this shell keeps open, so it waits, held, until
+    // the shell writes the last line.
+    const std::string holder = "mkfifo in; (exec " OMBREL_TOOL_LAUNCHER " '" + tool
+                             + "' --size 8x6 --state a.state - <in >/dev/null 2>&1) & holder=$!; exec 3>in;"
+                               " for i in $(seq 200); do ls -A | grep -q '[.]part$' && break; sleep 0.05; done;"
+                               " ls -A | grep '[.]part$' >held;";
+    struct Case {
+        const char* name;
+        std::string beside;  // how the second run is started
+        std::string end;  // how the holder ends
+        std::string after;  // what runs once it has ended
+        std::set<std::string> left;
+        int holderStatus;
+    };
+    const std::string second = OMBREL_TOOL_LAUNCHER " '" + tool + "' --size 8x6 --state b.state";
+    const std::string finish = "echo frame >&3; exec 3>&-;";
+    const std::string kill = "kill -KILL $holder; exec 3>&-;";
+    std::vector<Case> cases = {
+        {"a second run beside it", second, finish, "", {"a.state", "b.state", "in"}, 0},
+        {"a run after it was killed", second, kill, second + " --state c.state;", {"b.state", "c.state", "in"}, 137},
+    };
+    if (canUnshare)
+        cases.push_back({"a second run in another PID namespace", "unshare --pid --fork --mount-proc " + second,
+                         finish, "", {"a.state", "b.state", "in"}, 0});
+    else
+        std::printf("[ SKIPPED  ] a second run in another PID namespace: unshare --pid is not permitted here\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string shell = "cd '" + dir + "' && " + holder + " timeout -s KILL 20 " + c.beside
+                                + " >b.out 2>&1; echo $? >b.status; ls -A | grep '[.]part$' >during; " + c.end
+                                + " wait $holder; echo $? >a.status; " + c.after;
+        WriteWhole(dir + ".sh", shell);
+        ASSERT_EQ(std::system(("bash '" + dir + ".sh' 2>/dev/null").c_str()), 0);
+        std::filesystem::remove(dir + ".sh");
+        std::map<std::string, std::string> said;
+        for (const char* name : {"held", "b.out", "b.status", "during", "a.status"}) {
+            said[name] = ReadWhole(dir + "/" + name);
+            std::filesystem::remove(dir + "/" + name);
+        }
+        EXPECT_NE(said["held"], "") << "the holder made no temporary";
+        EXPECT_EQ(said["b.status"], "0\n") << said["b.out"];
+        EXPECT_EQ(said["during"], said["held"]) << "the holder's temporary went while it ran";
+        EXPECT_EQ(said["a.status"], std::to_string(c.holderStatus) + "\n");
+        EXPECT_EQ(Listing(dir), c.left);
     }
     std::filesystem::remove_all(dir);
 }

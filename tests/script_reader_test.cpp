@@ -91,15 +91,16 @@ TEST(ScriptReaderTest, MalformedLinesNameTheLineAndTheValue)
     }
 }
 
-// The limits sit exactly at their stated sizes: a line's counts its bytes but its line end,
-// a carriage return included; the script's counts every byte.
+// The line's limit sits exactly at its stated size: it counts a line's bytes but its line
+// end, a carriage return included. A script has no limit of its own.
 TEST(ScriptReaderTest, LinesAndScriptsAreRefusedJustPastTheirLimits)
 {
     auto Comment = [](std::int64_t bytes) { return "#" + std::string(static_cast<std::size_t>(bytes - 1), '-'); };
-    std::string fullScript;
-    while (fullScript.size() + 2 * maxScriptLineBytes < static_cast<std::size_t>(maxScriptBytes))
-        fullScript += Comment(maxScriptLineBytes) + "\n";
-    fullScript += std::string(maxScriptBytes - fullScript.size() - 6, '\n') + "frame\n";
+    // Longer than 4 MiB, which scripts were once held to.
+    std::string longScript;
+    while (longScript.size() < 5 * 1024 * 1024)
+        longScript += Comment(maxScriptLineBytes) + "\n";
+    longScript += "frame\n";
     struct LimitCase {
         const char* name;
         std::string text;
@@ -111,8 +112,7 @@ TEST(ScriptReaderTest, LinesAndScriptsAreRefusedJustPastTheirLimits)
         {"one byte more", "frame\n" + Comment(maxScriptLineBytes + 1) + "\n", "line 2: longer than 1024 bytes"},
         {"one byte more, with no line end", "frame\n" + Comment(maxScriptLineBytes + 1),
          "line 2: longer than 1024 bytes"},
-        {"a script of the largest size", fullScript, nullptr},
-        {"a script one byte larger", fullScript + "\n", "the script is longer than 4194304 bytes"},
+        {"a script of 5 MiB of the longest lines", longScript, nullptr},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +142,10 @@ TEST(ScriptReaderTest, AStreamReadsAsTheSameTextInMemory)
     std::rewind(file);
     std::vector<ScriptCommand> streamed, inMemory;
     std::string error;
-    ASSERT_TRUE(ReadScript(file, &streamed, &error)) << error;
+    ASSERT_TRUE(ReadScript(
+        file, [](const ScriptCommand& command, void* list) { static_cast<std::vector<ScriptCommand>*>(list)->push_back(command); },
+        &streamed, &error))
+        << error;
     std::fclose(file);
     ASSERT_TRUE(ParseScript(text, &inMemory, &error)) << error;
     ASSERT_EQ(streamed.size(), 3u);

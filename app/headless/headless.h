@@ -33,14 +33,16 @@ struct ScriptCommand {
     std::int64_t second;  // Y
 };
 
-// The script reader's limits: a line longer than any sensible script needs, or a script
-// past the whole size, is refused as soon as the reader gets that far.
+// The script reader's limit: a line longer than any sensible script needs is refused as soon
+// as the reader gets that far. A script may be of any length: it is read a line at a time.
 constexpr std::int64_t maxScriptLineBytes = 1024;
-constexpr std::int64_t maxScriptBytes = 4 * 1024 * 1024;
 
-// A whole script held in memory, or read from a stream to its end, under the same rules.
+// A whole script held in memory, its commands gathered; or a stream read to its end, each
+// command handed to take (when there is one) as soon as its line has been read, under the
+// same rules. Either stops at the first bad line, with its one-line message.
+using ScriptCommandTaker = void (*)(const ScriptCommand& command, void* context);
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error);
-bool ReadScript(std::FILE* file, std::vector<ScriptCommand>* commands, std::string* error);
+bool ReadScript(std::FILE* file, ScriptCommandTaker take, void* context, std::string* error);
 // Feeds one command to the input rules or renders frames.
 void RunScriptCommand(const ScriptCommand& command);
 

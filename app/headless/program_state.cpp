@@ -28,7 +28,7 @@ void ResetProgramState()
     renderThreadCount = 0;
     renderPlainPath = false;
     renderVectorLanes = 0;
-    bandTimes = nullptr;
+    frameTiming = nullptr;
     outOfMemoryStatus = 1;
     unallocatableFontIsAbsent = false;
     ResetHeadlessPlatform();

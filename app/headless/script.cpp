@@ -87,14 +87,14 @@ void SplitLine(const char* line, std::size_t length, LineTokens* tokens)
     }
 }
 
-// A script read in pieces as they arrive; the first malformed line stops it, its one-line
-// message in error.
+// A script read in pieces as they arrive, each command handed on as soon as its line is
+// read; the first malformed line stops it, its one-line message in error.
 struct ScriptReader {
-    std::vector<ScriptCommand>* commands;
+    ScriptCommandTaker take;  // nullptr: the lines are only checked
+    void* context;
     std::string error;
     std::string pending;  // the start of a line whose end has not arrived
     std::int64_t lineNumber = 0;  // lines taken so far
-    std::int64_t bytesRead = 0;
 };
 
 
@@ -139,21 +139,18 @@ bool TakeLine(ScriptReader* reader, const char* line, std::size_t length)
         }
         *slots[a] = value;
     }
-    reader->commands->push_back(command);
+    if (reader->take != nullptr)
+        reader->take(command, reader->context);
     return true;
 }
 
 // Each line is checked as soon as its end arrives, and a line that outgrows the limit is
-// refused before the rest of it is read, so memory is bounded by the limits, not the input.
+// refused before the rest of it is read, so memory is bounded by the line's limit, whatever
+// the script's length.
 bool FeedScript(ScriptReader* reader, const char* data, std::size_t length)
 {
     if (!reader->error.empty())
         return false;
-    if (length > static_cast<std::size_t>(maxScriptBytes - reader->bytesRead)) {
-        reader->error = "the script is longer than " + std::to_string(maxScriptBytes) + " bytes";
-        return false;
-    }
-    reader->bytesRead += static_cast<std::int64_t>(length);
     std::size_t at = 0;
     while (at < length) {
         const void* found = std::memchr(data + at, '\n', length - at);
@@ -200,16 +197,20 @@ bool FinishScript(ScriptReader* reader)
 bool ParseScript(const std::string& text, std::vector<ScriptCommand>* commands, std::string* error)
 {
     ScriptReader reader;
-    reader.commands = commands;
+    reader.take = [](const ScriptCommand& command, void* list) {
+        static_cast<std::vector<ScriptCommand>*>(list)->push_back(command);
+    };
+    reader.context = commands;
     bool ok = FeedScript(&reader, text.data(), text.size()) && FinishScript(&reader);
     *error = reader.error;
     return ok;
 }
 
-bool ReadScript(std::FILE* file, std::vector<ScriptCommand>* commands, std::string* error)
+bool ReadScript(std::FILE* file, ScriptCommandTaker take, void* context, std::string* error)
 {
     ScriptReader reader;
-    reader.commands = commands;
+    reader.take = take;
+    reader.context = context;
     char chunk[65536];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {

@@ -35,7 +35,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
         const std::string value = option.value != nullptr ? option.value : "";
         if (!option.takesValue && (name == "--help" || name == "-h" || name == "--version")) {
             if (option.value != nullptr) {
-                *error = "option '" + name + "' takes no value";
+                *error = "option " + Quoted(name) + " takes no value";
                 return false;
             }
             if (name == "--version")
@@ -50,7 +50,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
             return false;
         }
         if (!complete) {
-            *error = "option '" + name + "' needs a value";
+            *error = "option " + Quoted(name) + " needs a value";
             return false;
         }
         if (name == "--window") {
@@ -67,7 +67,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
             }
             options->threads = static_cast<int>(threads);
         } else if (value.empty()) {
-            *error = "option '" + name + "' needs a file name";
+            *error = "option " + Quoted(name) + " needs a file name";
             return false;
         } else if (name == "--record") {
             options->recordPath = value;

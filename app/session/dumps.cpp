@@ -22,6 +22,7 @@ namespace {
 
 constexpr char temporaryStart[] = ".ombrel-";
 constexpr char temporaryEnd[] = ".part";
+constexpr char heldElsewhere[] = "another run of this program is still writing it";
 
 // Temporaries made by this process so far, so no two of its own share a name.
 long temporariesMade = 0;
@@ -64,8 +65,10 @@ bool IsTemporaryName(const std::string& name, long* owner)
 }
 
 // A run that was killed leaves its temporaries; any later run that writes into the same
-// directory removes them. Only regular files are removed, and only those whose process has
-// ended: a run beside this one keeps its own, and a directory of that name stays.
+// directory removes them. Only regular files that no run holds are removed: a run beside
+// this one keeps its own whatever process ids it and this one see (another PID namespace,
+// a Windows build under Wine, another machine sharing the folder), and a directory of that
+// name stays.
 void SweepLeftovers(const fs::path& directory)
 {
     const std::string key = directory.string();
@@ -77,12 +80,8 @@ void SweepLeftovers(const fs::path& directory)
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         long owner;
-        const std::string name = it->path().filename().string();
-        if (!IsTemporaryName(name, &owner) || owner == PlatformProcessId() || PlatformProcessRuns(owner))
-            continue;
-        std::error_code kind;
-        if (fs::is_regular_file(fs::symlink_status(it->path(), kind)))
-            fs::remove(it->path(), kind);
+        if (IsTemporaryName(it->path().filename().string(), &owner))
+            PlatformRemoveUnheld(it->path().string().c_str());
     }
 }
 
@@ -150,6 +149,11 @@ bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* er
         *error = CannotWrite(path, "a name this program keeps for its temporaries");
         return false;
     }
+    // A live session's record is held where it lies: replacing it would lose what it holds.
+    if (PlatformFileHeld(target.string().c_str())) {
+        *error = CannotWrite(path, heldElsewhere);
+        return false;
+    }
     // Two outputs renamed onto one file would leave only the last of them.
     for (const Dump& other : *dumps) {
         std::error_code ec;
@@ -163,14 +167,14 @@ bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* er
     // short name, so a destination whose name is as long as names can be still has one.
     const fs::path directory = target.parent_path();
     SweepLeftovers(directory);
-    Dump dump{path, target.string(), std::string(), nullptr};
+    Dump dump{path, target.string(), std::string(), nullptr, -1};
     // A name already taken (a directory, a file of a run beside this one) is passed over,
     // never removed.
     for (int attempt = 0; dump.file == nullptr && attempt < 100; attempt++) {
         dump.temporary = (directory / (temporaryStart + std::to_string(PlatformProcessId()) + "-"
                                        + std::to_string(temporariesMade++) + temporaryEnd))
                              .string();
-        dump.file = PlatformCreateFile(dump.temporary.c_str());
+        dump.file = PlatformCreateHeldFile(dump.temporary.c_str(), &dump.hold);
         if (dump.file == nullptr && errno != EEXIST)
             break;
     }
@@ -189,6 +193,11 @@ bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* er
 
 bool PlaceDump(Dump* dump, std::string* error)
 {
+    // Another run may have begun writing the same file after this one opened its output.
+    if (PlatformFileHeld(dump->target.c_str())) {
+        *error = CannotWrite(dump->path, heldElsewhere);
+        return false;
+    }
     if (!Rename(dump->temporary, dump->target)) {
         *error = CannotWrite(dump->path, std::strerror(errno));
         return false;
@@ -204,6 +213,7 @@ void DiscardDumps(std::vector<Dump>* dumps)
             std::fclose(dump.file);
         if (!dump.temporary.empty())
             std::remove(dump.temporary.c_str());
+        PlatformReleaseHold(dump.hold);
     }
     dumps->clear();
 }

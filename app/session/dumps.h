@@ -9,22 +9,27 @@
 #include <vector>
 
 #include "core/display.h"
+#include "core/platform.h"
 
 // One output file on its way. Its bytes go to a temporary of the program's own, a short name
 // (".ombrel-PID-N.part") in the directory of the file it will replace, and the temporary is
 // renamed onto that file once it is complete. A symbolic link is followed: its target is
-// replaced and the link stays.
+// replaced and the link stays. The temporary is held from its making until the dump is
+// committed or discarded, under either name: no other run removes it, and none replaces the
+// file it has become (the Linux program's record, while the session lasts).
 struct Dump {
     std::string path;  // as named, for messages
     std::string target;  // the file it replaces: absolute, with every link resolved
     std::string temporary;  // empty once renamed into place
     std::FILE* file;  // open on temporary until committed or discarded; nullptr once closed
+    PlatformHold hold;  // -1 once released
 };
 
 // Checks that path can be replaced (a regular file or nothing, in a directory that takes a
-// new file) and is not the file of an output already in dumps, and opens its temporary;
-// false with a one-line message otherwise. The first time a run writes into a directory it
-// removes the temporaries there of runs that no longer run.
+// new file, and no other run's output still being written) and is not the file of an output
+// already in dumps, and opens its temporary; false with a one-line message otherwise. The
+// first time a run writes into a directory it removes the temporaries there that no run
+// holds any longer.
 bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* error);
 // Renames one dump's temporary onto its file now, leaving the file open for more writes:
 // the Linux program's record, which grows while the session lasts.

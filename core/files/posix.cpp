@@ -1,8 +1,7 @@
 // core/files/posix.cpp: the file calls of every program built for a system other than
 // Windows: the regular files the font loader and the script reader open, and the temporaries
-// the dump writer makes.
+// the dump writer makes and holds.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,26 +34,98 @@ std::FILE* PlatformOpenRegularFile(const char* path)
     return file;
 }
 
-std::FILE* PlatformCreateFile(const char* path)
+namespace {
+
+// Locks that belong to the open file, not to the process: a second open of the same file in
+// this process conflicts with them, and closing another descriptor of it does not end them.
+#ifdef F_OFD_SETLK
+constexpr int setLock = F_OFD_SETLK;
+constexpr int getLock = F_OFD_GETLK;
+#else
+constexpr int setLock = F_SETLK;
+constexpr int getLock = F_GETLK;
+#endif
+
+// The whole file, from its first byte to however far it grows.
+bool LockWhole(int fd, short type)
 {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, setLock, &lock) == 0;
+}
+
+bool Conflicts(int error) { return error == EAGAIN || error == EACCES; }
+
+}  // namespace
+
+std::FILE* PlatformCreateHeldFile(const char* path, PlatformHold* hold)
+{
+    *hold = -1;
     // O_EXCL with O_CREAT neither follows a link nor opens a FIFO someone left at the name.
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
-    std::FILE* file = fdopen(fd, "wb");
+    // Between the create and the lock another run's sweep may have found the file unheld:
+    // then it holds it now, or has removed it already, and the name is given up to it.
+    // A file system that keeps no locks makes the file unheld, which no sweep removes.
+    struct stat status;
+    const bool locked = LockWhole(fd, F_WRLCK);
+    if ((!locked && Conflicts(errno)) || fstat(fd, &status) != 0 || status.st_nlink == 0) {
+        close(fd);
+        errno = EEXIST;
+        return nullptr;
+    }
+    // A second descriptor of the same open file keeps the lock once the stream is closed.
+    const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* file = kept >= 0 ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
         const int error = errno;
-        close(fd);
         unlink(path);
+        close(fd);
+        if (kept >= 0)
+            close(kept);
         errno = error;
+        return nullptr;
     }
+    *hold = kept;
     return file;
 }
 
-long PlatformProcessId() { return static_cast<long>(getpid()); }
-
-bool PlatformProcessRuns(long id)
+void PlatformReleaseHold(PlatformHold hold)
 {
-    // EPERM: it runs, as another user.
-    return id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
+    if (hold >= 0)
+        close(static_cast<int>(hold));
 }
+
+bool PlatformRemoveUnheld(const char* path)
+{
+    // Neither a link nor a FIFO is followed or waited on; a read lock is enough to be refused
+    // by the owner's, and needs no write permission.
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened, named;
+    // Removed while locked, so an owner that locks it after this sees it gone; and only if
+    // the name still is the file that was locked.
+    const bool removed = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && LockWhole(fd, F_RDLCK)
+                      && lstat(path, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
+                      && unlink(path) == 0;
+    close(fd);
+    return removed;
+}
+
+bool PlatformFileHeld(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = fcntl(fd, getLock, &lock) == 0 && lock.l_type != F_UNLCK;
+    close(fd);
+    return held;
+}
+
+long PlatformProcessId() { return static_cast<long>(getpid()); }

@@ -1,0 +1,91 @@
+// render/row_groups.h: the row groups the row bands (DrawFacesAndHalos) draw, and what they
+// draw them with: a thread's scratch for one group, the sharing of the groups among the
+// threads (group_shares.cpp), the scratch's allocator (row_scratch.cpp) and the table of what
+// each lane width runs (span_simd.cpp, where the lane types are instantiated). Shared by
+// those files and row_bands.cpp, the band drawing.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "render/raster.h"
+
+// Rows are drawn in groups: the running values of a face's spans in a group's rows are
+// stepped together, one row per SIMD lane, a tile of columns at a time, and shaded on those
+// lanes.
+constexpr int rowGroupSize = 8;
+constexpr int tileColumns = 64;
+constexpr int rowScratchPadding = 16;  // a whole vector may be read or rewritten past a row's end
+// The five running values of a group's rows over one tile, each array interleaved as the
+// group's scratch is, and a vector's reach past the last.
+constexpr int tileFloats = 5 * tileColumns * rowGroupSize + rowScratchPadding;
+
+// Where column x of row r of a group lies in an interleaved array: column after column, each
+// column's rows side by side, so that one vector holds a column of as many rows as it has lanes.
+inline std::size_t GroupIndex(std::int32_t x, int r)
+{
+    return static_cast<std::size_t>(x) * rowGroupSize + static_cast<std::size_t>(r);
+}
+
+// One thread's room for the row group it is drawing: the group's colour and depth,
+// interleaved, as the faces draw them; each row's colour and depth from column 0, as the
+// glows and the frame buffers take them; and the five running values of one tile.
+struct RowScratch {
+    std::uint32_t* groupColour;  // GroupIndex(x, r), x up to the row width and its padding
+    float* groupDepth;
+    std::uint32_t* colour[rowGroupSize];
+    float* depth[rowGroupSize];
+    float* tile;  // tileFloats, value after value
+    const std::uint32_t* texels;  // this frame's tiled copy of the ring texture
+};
+
+// A face's spans in the rows of one group: where each starts, how many columns it has (0 for
+// none) and its running values at its first column.
+struct GroupSpans {
+    std::int32_t first[rowGroupSize];
+    std::int32_t count[rowGroupSize];
+    SpanValues start[rowGroupSize];
+};
+
+// What the row bands run at one lane width, every entry with the reference loops' bits. Built
+// where the lane types are instantiated (span_simd.cpp); the bands ask for it once a frame and
+// never test a width themselves.
+struct BandLanes {
+    int width;  // 4, 8 or 16
+    // count words of colour and count floats of depth as a clear leaves them; count a multiple
+    // of 16 on 64-byte boundaries (a group's interleaved arrays).
+    void (*clear)(std::uint32_t* colour, float* depth, std::int32_t count);
+    // One face's spans in the group's rows, drawn into the scratch's interleaved arrays.
+    void (*drawGroup)(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group, RowScratch* scratch);
+    // The interleaved colour and depth, as the faces left them, into the scratch's rows:
+    // columns 0 .. width - 1 and on to a whole vector.
+    void (*unpackGroup)(RowScratch* scratch, std::int32_t width);
+    // One interleaved array, all rowGroupSize rows of it, straight to rows of width words from
+    // out on; width a multiple of 16. [1] with streaming stores, [0] with ordinary ones.
+    void (*putGroup[2])(const std::uint32_t* group, std::uint32_t* out, std::int32_t width);
+    // width words of a scratch row to a row of the frame, [1] streamed and [0] not, as above.
+    void (*putRow[2])(std::uint32_t* out, const std::uint32_t* in, std::int32_t width);
+    // The whole of row y of a glow's box blended into colour, that row's words from column 0.
+    void (*blendHaloRow)(const HaloBox& box, std::int32_t y, std::uint32_t* colour);
+};
+// The table for lanes, as RenderLanesInUse() gives it (4, 8 or 16).
+const BandLanes& BandLanesOf(int lanes);
+// Makes the streamed stores of this thread visible, before its job reports done.
+void FinishStreams();
+// Whether a frame drawn by that many threads sends its rows to the frame buffers with
+// streaming stores, past the caches, rather than ordinary ones. On the 15-core Zen 3 machine
+// ordinary stores took 0.83 to 0.85 of the streaming ones' frame time on 15 threads (eight
+// rounds in turn, 1080p and 4K), about 0.9 on 4 and 8, the same on 2; on one thread 1.03 at
+// 1080p and 0.95 at 4K, too close to call, so one thread streams as it did.
+inline bool RowsBypassCaches(int threads) { return threads == 1; }
+
+// The groups of one frame dealt out before the threads start: as many runs of neighbouring
+// groups as there are threads (group_shares.cpp).
+void ShareGroups(std::int32_t groups, int threads);
+// Thread index's next group, or -1 when every group is taken; the threads of the call
+// relieve one another of what is left.
+std::int32_t NextGroup(int index, int threads);
+
+// Every thread's scratch at least width columns wide (row_scratch.cpp), grown on the main
+// thread between frames, never while workers run: the first of threads records, or null, with
+// no scratch at all, when the block cannot be had.
+RowScratch* GrowScratch(int threads, std::int32_t width);
