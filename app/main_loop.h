@@ -4,6 +4,12 @@
 // The headless program has no loop: its script draws the frames.
 // Beside app/startup.h, under the programs' own folders.
 #pragma once
+#include <cstdint>
+
+// The wait after every frame, which alone paces the frames: a pass takes the frame's own time
+// plus this, so fewer than 1000 / 30 frames are drawn in a second, whatever the display does.
+// ombrel-headless's video places each frame by it too, so a replay plays at the session's pace.
+constexpr std::uint32_t passWaitMs = 30;
 
 // One pass, active or inactive as appActive says at its start. True when it took the quit
 // request: the loop ends after this pass.

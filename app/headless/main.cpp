@@ -11,6 +11,7 @@
 
 #include "app/headless/headless.h"
 #include "app/headless/video.h"
+#include "app/main_loop.h"
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
@@ -156,7 +157,8 @@ void TakeCommand(const ScriptCommand& command, void*)
         RenderFrame();
         run.frameNumber++;
         const std::int64_t startMs = run.clockMs;
-        run.clockMs += static_cast<std::int64_t>(headlessTickStep) + passSleepMs;
+        // A frame is on screen for its own work (the script's tick) and the wait after it.
+        run.clockMs += static_cast<std::int64_t>(headlessTickStep) + passWaitMs;
         if (run.video && run.frameNumber >= run.from && run.frameNumber <= run.to) {
             if (run.videoStartMs < 0)
                 run.videoStartMs = startMs;
