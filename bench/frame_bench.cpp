@@ -293,6 +293,7 @@ int RunScaling(const std::vector<Size>& sizes, const std::vector<const Pose*>& c
 
 int main(int argc, char** argv)
 {
+    PlatformFillStandardStreams();
     std::int64_t threads = 0;  // every core
     std::int64_t frames = 60;
     std::int64_t gapMs = 0;

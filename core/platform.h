@@ -79,6 +79,11 @@ void PlatformRunShared(int count, void (*job)(int index, void* context), void* c
 
 // Files, one file per system, in core/files.
 
+// Called first in main by every program with a command line: a standard descriptor (0 to 2)
+// the program was started without is opened on the null device, so no file the program
+// opens later takes its number and receives what is meant for the terminal.
+void PlatformFillStandardStreams();
+
 // Opens path for reading as raw bytes when it names a regular file. Anything else (missing,
 // a directory, a FIFO, a device, a socket) gives nullptr at once, never after waiting on
 // the file. Called by the font loader at start-up and by the headless script reader.

@@ -79,8 +79,9 @@ Vec3 EyeFromCorner()
     return Sub(VertexPosition(rig.eye), VertexPosition(rig.cornerTopLeft));
 }
 
-void DrawFaces(Vec3 eyeFromCorner)
+void DrawFaces()
 {
+    const Vec3 eyeFromCorner = EyeFromCorner();
     // Every slot up to capacity; face order decides ties, as the depth test is strict.
     for (std::int32_t i = 0; i < scene.facePool.capacity; i++) {
         FaceSetup setup = SetupFace(scene.facePool.records[i], eyeFromCorner);

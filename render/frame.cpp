@@ -31,16 +31,15 @@ void RenderFrame()
     MarkStep(frameStarted);
     OpenFrame();
     UpdateViewRig();
-    const Vec3 eyeFromCorner = EyeFromCorner();
     MarkStep(rigMoved);
     if (renderPlainPath || RenderLanesInUse() == 0) {
         ClearFrameBuffers();
         MarkStep(buffersCleared);
-        DrawFaces(eyeFromCorner);
+        DrawFaces();
         MarkStep(facesDrawn);
-        DrawLightHalos(eyeFromCorner);
+        DrawLightHalos();
     } else {
-        DrawFacesAndHalos(eyeFromCorner);
+        DrawFacesAndHalos();
     }
     MarkStep(halosDrawn);
     ShowFrameRate();  // ends the measured work before the figure and the present

@@ -241,9 +241,9 @@ struct Avx2Lanes {
 };
 
 // Sixteen lanes. Masks live in the mask registers, so a compare needs no vector of ones and
-// zeros; a span's last vector is cut by the same column compares as at the other widths. The group's rows
-// are still stepped eight at a time, with the AVX2 type compiled for this target: the row
-// groups are eight rows high.
+// zeros; a span's last vector is cut by the same column compares as at the other widths. The
+// group's rows are still stepped eight at a time, with the AVX2 type compiled for this target:
+// the row groups are eight rows high.
 struct Avx512Lanes {
     static constexpr int width = 16;
     using F = __m512;

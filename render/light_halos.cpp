@@ -210,8 +210,10 @@ bool HaloBoxOf(const Light& light, Vec3 eyeFromCorner, HaloBox* box)
     return true;
 }
 
-void DrawLightHalos(Vec3 eyeFromCorner)
+void DrawLightHalos()
 {
+    // The value DrawFaces took: nothing moves the rig between the two steps.
+    const Vec3 eyeFromCorner = EyeFromCorner();
     const Frame frame = ScreenFrame();
     for (std::int32_t i = 0; i < scene.lightPool.capacity; i++) {
         HaloBox box;

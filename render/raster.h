@@ -82,7 +82,8 @@ struct SpanValues {
     float invDepth, alphaNum, betaNum, uNum, vNum;
 };
 
-// eyeFromCorner is EyeFromCorner() of this frame's moved rig, as the frame driver hands it on.
+// eyeFromCorner is EyeFromCorner() of this frame's moved rig, as the drawing step that calls
+// this took it.
 FaceSetup SetupFace(const Face& face, Vec3 eyeFromCorner);
 // False when row j of the face draws nothing; otherwise the span of that row.
 bool ClipFaceRow(const FaceSetup& setup, std::int32_t row, Span* span);

@@ -8,19 +8,19 @@
 
 // One frame: the light keys, the rig, the faces, the halos, the frame rate, the present.
 void RenderFrame();
-// RenderFrame's drawing steps, which the tests also call one by one. They take what they need
-// of the moved rig from the frame driver, so none relies on another having run first; the
-// clear before them is core/display.h's ClearFrameBuffers.
+// RenderFrame's drawing steps, which the tests also call one by one, after core/display.h's
+// ClearFrameBuffers. Each takes EyeFromCorner() from the rig itself, which nothing moves
+// between them, so none relies on another having run first.
+void DrawFaces();
+void DrawLightHalos();
 // eye - cornerTopLeft of the rig as UpdateViewRig left it this frame.
 Vec3 EyeFromCorner();
-void DrawFaces(Vec3 eyeFromCorner);
-void DrawLightHalos(Vec3 eyeFromCorner);
 // Clear, faces and halos in one pass, row by row over worker threads: each row is cleared,
 // every face's span of it is drawn in face order and every visible glow blended over it while
 // the row is in cache. A row never reads another, and whether a glow shows is found from its
 // centre pixel's depth beforehand, so the bits are those of ClearFrameBuffers, DrawFaces and
 // DrawLightHalos in turn.
-void DrawFacesAndHalos(Vec3 eyeFromCorner);
+void DrawFacesAndHalos();
 
 // Set once at start-up, defined in render/settings.cpp. Worker threads a frame may use, 0
 // for every core; every count draws the same bits. renderPlainPath makes RenderFrame clear and then draw face by face

@@ -28,7 +28,7 @@ struct FrameRows {
     const HaloBox* halos;  // the glows that show, in light order
     std::int32_t haloCount;
     int threads;
-    bool stream;  // RowsBypassCaches(threads)
+    bool stream;  // RowsBypassCaches of this frame's buffers
     BandTimes* times;  // null unless the benchmark asks for the threads' times
     double start;  // the call's start, which times count from
 };
@@ -216,8 +216,9 @@ void DrawRows(int index, void* context)
 
 }  // namespace
 
-void DrawFacesAndHalos(Vec3 eyeFromCorner)
+void DrawFacesAndHalos()
 {
+    const Vec3 eyeFromCorner = EyeFromCorner();
     FrameRows frame;
     frame.out = ScreenFrame();
     if (frame.out.width <= 0 || frame.out.height <= 0)
@@ -268,7 +269,10 @@ void DrawFacesAndHalos(Vec3 eyeFromCorner)
         frame.scratches[i].texels = tiledTexels;
     frame.lanes = &BandLanesOf(RenderLanesInUse());
     frame.threads = threads;
-    frame.stream = RowsBypassCaches(threads);
+    static const CacheSizes caches = ProcessorCaches();
+    const std::uint64_t frameBytes = std::uint64_t{8} * static_cast<std::uint64_t>(frame.out.width)
+                                   * static_cast<std::uint64_t>(frame.out.height);
+    frame.stream = RowsBypassCaches(frameBytes, frameBytes / static_cast<std::uint64_t>(threads), caches);
     // The copy follows the texture whenever it is replaced or rewritten, before any row
     // reads it; between such rewrites it is only read.
     if (tiledFrom != ringTexture.texels || tiledGeneration != ringTexture.generation) {
@@ -308,11 +312,11 @@ bool PrepareFrames()
 
 // No SIMD shading in this build (render/raster.h): the reference loops, which the bands
 // would give the bits of anyway.
-void DrawFacesAndHalos(Vec3 eyeFromCorner)
+void DrawFacesAndHalos()
 {
     ClearFrameBuffers();
-    DrawFaces(eyeFromCorner);
-    DrawLightHalos(eyeFromCorner);
+    DrawFaces();
+    DrawLightHalos();
 }
 
 // The reference loops need no blocks and no workers.

@@ -71,12 +71,26 @@ struct BandLanes {
 const BandLanes& BandLanesOf(int lanes);
 // Makes the streamed stores of this thread visible, before its job reports done.
 void FinishStreams();
-// Whether a frame drawn by that many threads sends its rows to the frame buffers with
-// streaming stores, past the caches, rather than ordinary ones. On the 15-core Zen 3 machine
-// ordinary stores took 0.83 to 0.85 of the streaming ones' frame time on 15 threads (eight
-// rounds in turn, 1080p and 4K), about 0.9 on 4 and 8, the same on 2; on one thread 1.03 at
-// 1080p and 0.95 at 4K, too close to call, so one thread streams as it did.
-inline bool RowsBypassCaches(int threads) { return threads == 1; }
+// The processor's caches as it reports them (on x86 through CPUID's cache leaves), in bytes:
+// the largest, shared by the cores, and the second level, each core's own; 0 where it reports
+// none or the build cannot ask.
+struct CacheSizes {
+    std::uint64_t largest, secondLevel;
+};
+CacheSizes ProcessorCaches();
+// Whether a frame sends its rows to the frame buffers with streaming stores, past the caches,
+// rather than ordinary ones, from the bytes of both buffers and of one thread's part of them
+// against the caches. An ordinary store first reads its line, from the shared cache at best,
+// which takes longer than a streaming store's write as soon as the buffers do not fit there,
+// and also where one thread's part is many times its own cache, as its reads then wait on the
+// shared cache at the rate one core's misses allow. On the 15-core Zen 5 machine (32 MB
+// shared, 1 MB each core's own) streaming took 0.85 of the ordinary stores' frame time at
+// 1080p on one thread, the same on two, 1.3 on eight and about the same on 15; at 4K 0.83 to
+// 0.93 from one to eight threads and the same on 15. An unknown cache counts as too small.
+inline bool RowsBypassCaches(std::uint64_t frameBytes, std::uint64_t threadBytes, CacheSizes caches)
+{
+    return frameBytes > caches.largest || threadBytes > 4 * caches.secondLevel;
+}
 
 // The groups of one frame dealt out before the threads start: as many runs of neighbouring
 // groups as there are threads (group_shares.cpp).

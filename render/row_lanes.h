@@ -106,8 +106,8 @@ OMBREL_LANES_TARGET void StreamGroupPairs(const std::uint32_t* group, std::uint3
 }
 
 // BlendHaloPixel for the columns from .. to of a row whose (yf - y) squared is dy2, a whole
-// vector at a time while one fits; returns the first column left to the caller. grey - c is taken in float: greys and
-// channels lie in 0 .. 255, so the difference is exact either way.
+// vector at a time while one fits; returns the first column left to the caller. grey - c is
+// taken in float: greys and channels lie in 0 .. 255, so the difference is exact either way.
 template <class L>
 OMBREL_LANES_TARGET std::int32_t BlendHaloLanes(const HaloBox& box, float dy2, std::uint32_t* colour,
                                                 std::int32_t from, std::int32_t to)

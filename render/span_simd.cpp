@@ -121,6 +121,25 @@ X86Lanes FindX86Lanes()
     return found;
 }
 
+// One cache leaf of CPUID (4 on Intel, 0x8000001D on AMD), a subleaf a cache until one of
+// type 0: each cache's size is ways times partitions times line bytes times sets.
+CacheSizes CachesOfLeaf(unsigned leaf)
+{
+    CacheSizes sizes = {0, 0};
+    for (unsigned sub = 0; sub < 16; sub++) {
+        unsigned a, b, c, d;
+        __cpuid_count(leaf, sub, a, b, c, d);
+        if ((a & 0x1F) == 0)
+            break;
+        const std::uint64_t bytes = std::uint64_t{(b >> 22) + 1} * (((b >> 12) & 0x3FF) + 1) * ((b & 0xFFF) + 1)
+                                  * (std::uint64_t{c} + 1);
+        sizes.largest = bytes > sizes.largest ? bytes : sizes.largest;
+        if (((a >> 5) & 7) == 2)
+            sizes.secondLevel = bytes;
+    }
+    return sizes;
+}
+
 const X86Lanes& ProcessorLanes()
 {
     static const X86Lanes lanes = FindX86Lanes();
@@ -128,6 +147,19 @@ const X86Lanes& ProcessorLanes()
 }
 
 }  // namespace
+
+CacheSizes ProcessorCaches()
+{
+    CacheSizes sizes = {0, 0};
+    if (__get_cpuid_max(0, nullptr) >= 4)
+        sizes = CachesOfLeaf(4);
+    unsigned a, b, c, d;
+    // AMD's leaf is there when leaf 0x80000001 sets the topology bit, ECX bit 22.
+    if (sizes.largest == 0 && __get_cpuid_max(0x80000000, nullptr) >= 0x8000001D
+        && __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 22)) != 0)
+        sizes = CachesOfLeaf(0x8000001D);
+    return sizes;
+}
 
 int RenderLanesInUse()
 {
@@ -142,6 +174,9 @@ int RenderLanesInUse()
 }  // namespace
 
 int RenderLanesInUse() { return 4; }
+
+// NEON's and WebAssembly's streaming stores are ordinary ones: nothing to choose.
+CacheSizes ProcessorCaches() { return {0, 0}; }
 #endif
 
 namespace {

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a set of uses:
 #   scripts/install-deps.sh build   what building and running the program needs
-#   scripts/install-deps.sh package what making the Debian package needs (the build's, with
-#                                   dpkg-shlibdeps and file, through which CPack finds the
-#                                   dependencies)
+#   scripts/install-deps.sh video   the build's, with FFmpeg's libraries, through which
+#                                   ombrel-headless writes video (found by pkg-config)
+#   scripts/install-deps.sh package what making the Debian package needs (the video build's,
+#                                   with dpkg-shlibdeps and file, through which CPack finds
+#                                   the dependencies)
 #   scripts/install-deps.sh web     what building the browser page needs (Debian's emscripten)
+#   scripts/install-deps.sh pictures what scripts/make-pictures.sh needs (the video build's,
+#                                   with python3 for the plots)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
 #                                   chromium, node and npm, debootstrap, lintian and the tools the
 #                                   tests use (git clones the commit into the pristine roots,
@@ -16,7 +20,10 @@ build=(build-essential cmake ninja-build libsdl2-dev libpng-dev)
 # emscripten's optimiser needs acorn, which Debian packages apart for its own node; the
 # tests built to WebAssembly compile GoogleTest from Debian's sources.
 web=(cmake ninja-build emscripten node-acorn googletest)
-package=("${build[@]}" dpkg-dev file)
+video=("${build[@]}" pkg-config libavcodec-dev libavformat-dev libswscale-dev libavutil-dev)
+package=("${video[@]}" dpkg-dev file)
+# The animation in the README is made with --video, so the pictures need the video build.
+pictures=("${video[@]}" python3)
 test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-dev libx11-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
@@ -37,10 +44,12 @@ fi
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
+  video) wanted=("${video[@]}") ;;
   package) wanted=("${package[@]}") ;;
   web) wanted=("${web[@]}") ;;
+  pictures) wanted=("${pictures[@]}") ;;
   test) wanted=("${test[@]}") ;;
-  *) echo "usage: $0 [build|package|web|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|video|package|web|pictures|test]" >&2; exit 2 ;;
 esac
 
 # A name counts as present when a package of it is installed or an installed package provides

@@ -40,13 +40,13 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2
 wineserver -w
 echo "wine-tests: prefix made in $((SECONDS - suiteStart)) s ($(wine --version 2>/dev/null))"
 
-# use_screen WxH [DESKTOP]: an Xvfb screen of WxH and a Wine desktop of DESKTOP (the same size
-# unless given), so the root window is the desktop. The desktop's size is read when the
+# use_screen WxH [DESKTOP [DEPTH]]: an Xvfb screen of WxH and DEPTH bits (24 unless given)
+# and a Wine desktop of DESKTOP (the same size unless given), so the root window is the desktop. The desktop's size is read when the
 # desktop is made, so the server is ended around each change; a persistent server with its
 # stdio on /dev/null then keeps every later wine start fast and holds no pipe of ours open.
 use_screen() {
   end_screen
-  start_screen "$1" "$work"
+  start_screen "$1" "$work" "${3:-24}"
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "${2:-$1}" /f >/dev/null 2>&1
   wineserver -w
   wineserver -p </dev/null >/dev/null 2>&1
@@ -82,6 +82,7 @@ run() {
 run test_imports
 run test_package
 run test_headless_threads
+run test_shared_folder
 use_screen "${sizes[0]}"
 run test_runtimes
 for size in "${sizes[@]}"; do
@@ -95,6 +96,8 @@ for size in "${sizes[@]}"; do
 done
 use_screen 1024x768 16384x16384
 run test_unallocatable 16384x16384
+use_screen 1024x768 1024x768 16
+for arch in x64 x86; do run test_sixteen_bit_screen 1024x768 "$arch"; done
 end_screen
 
 # The prefix is 1.3 GB of copied DLLs; the pictures stay for inspection.

@@ -9,7 +9,7 @@ root=$(pwd)
 build=$(cd "${1:-build/linux}" && pwd)
 limitSeconds=90
 
-for tool in Xvfb xdotool xmessage import convert compare identify; do
+for tool in Xvfb xdotool xmessage xwininfo import convert compare identify; do
   command -v "$tool" >/dev/null || { echo "xvfb-tests: $tool is missing (bash scripts/install-deps.sh test)" >&2; exit 1; }
 done
 for program in ombrel ombrel-headless; do

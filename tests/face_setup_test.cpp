@@ -91,7 +91,7 @@ TEST_F(FaceSetupTest, FacesThatCannotBeSeenDrawNothing)
         std::int32_t q = hand.AddTexCoord(0, 0);
         hand.AddLight({0, 0.5f, 0, 0.5f});
         hand.AddFace({hand.AddVertex(c.p0), hand.AddVertex(c.p1), hand.AddVertex(c.p2), q, q, q});
-        DrawFaces(EyeFromCorner());
+        DrawFaces();
         for (std::int32_t i = 0; i < pixelCount; i++) {
             ASSERT_EQ(hand.colour[i], 0u) << i;
             ASSERT_EQ(hand.depth[i], 0.001f) << i;

@@ -371,8 +371,8 @@ TEST(FastPathHiddenTiles, WallBehindWall)
 
         renderPlainPath = true;
         ClearFrameBuffers();
-        DrawFaces(EyeFromCorner());
-        DrawLightHalos(EyeFromCorner());
+        DrawFaces();
+        DrawLightHalos();
         renderPlainPath = false;
         std::vector<std::uint32_t> wantColour(frameBuffers.colourBuffer, frameBuffers.colourBuffer + pixelCount);
         std::vector<float> wantDepth(frameBuffers.depthBuffer, frameBuffers.depthBuffer + pixelCount);
@@ -380,7 +380,7 @@ TEST(FastPathHiddenTiles, WallBehindWall)
             renderThreadCount = way.threads;
             renderVectorLanes = way.lanes;
             hand.Fill(0xABCDEF01u, 5.0f);
-            DrawFacesAndHalos(EyeFromCorner());
+            DrawFacesAndHalos();
             EXPECT_TRUE(SameBits(wantColour.data(), frameBuffers.colourBuffer, wantColour.size() * 4)
                         && SameBits(wantDepth.data(), frameBuffers.depthBuffer, wantDepth.size() * 4))
                 << way.threads << " thread(s), lanes " << RenderLanesInUse();

@@ -36,9 +36,9 @@ TEST_F(LightHalosTest, StartFrameOfTheDemoSceneAt1920x1080)
     ApplyLightKeys();
     UpdateViewRig();
     ClearFrameBuffers();
-    DrawFaces(EyeFromCorner());
+    DrawFaces();
     const std::vector<std::uint32_t> faces(frameBuffers.colourBuffer, frameBuffers.colourBuffer + pixelCount);
-    DrawLightHalos(EyeFromCorner());
+    DrawLightHalos();
 
     // xf = W/2 + 500, yf = H/2 + 33.33, t = 4/3, r = 66.67, level 250.
     const std::int32_t cx = 960 + 500, cy = 540 + 33;
@@ -110,7 +110,7 @@ TEST_F(LightHalosTest, CentrePixelRoundsToTheNearestOnScreen)
         HandScene hand(width, height);
         PixelRig(hand);
         hand.AddLight({c.light.x, c.light.y, c.light.z, 0.5f});
-        DrawLightHalos(EyeFromCorner());
+        DrawLightHalos();
         int rewritten = 0;
         for (std::int32_t y = 0; y < height; y++) {
             for (std::int32_t x = 0; x < width; x++) {
@@ -136,7 +136,7 @@ TEST_F(LightHalosTest, ScreenPlaneBehindTheEyeGivesNoHalo)
     hand.SetRig({0, 0, 0}, {-width / 2.0f, -4, -height / 2.0f}, {float(width), 0, 0}, {0, 0, float(height)});
     hand.Fill(background, 0.001f);
     hand.AddLight({0, 8, 0, 0.5f});
-    DrawLightHalos(EyeFromCorner());
+    DrawLightHalos();
     for (std::int32_t i = 0; i < pixelCount; i++)
         ASSERT_EQ(hand.colour[i], background) << i;
 }
@@ -157,7 +157,7 @@ TEST_F(LightHalosTest, LevelIsPowerTimes500WithinTheLimits)
         HandScene hand(width, height);
         PixelRig(hand);
         hand.AddLight({0, 8, 0, c.power});  // centre exactly on pixel (20, 15): alpha 1 there
-        DrawLightHalos(EyeFromCorner());
+        DrawLightHalos();
         EXPECT_EQ(Pixel(20, 15), c.level * 0x010101u) << std::hex << Pixel(20, 15);
     }
 }
@@ -182,7 +182,7 @@ TEST_F(LightHalosTest, OnlyTheCentrePixelIsDepthTested)
         hand.Fill(background, c.aroundDepth);
         hand.depth[15 * width + 20] = c.centreDepth;
         hand.AddLight({0, 8, 0, 0.5f});
-        DrawLightHalos(EyeFromCorner());
+        DrawLightHalos();
         EXPECT_EQ(Rewritten(20, 15), c.drawn);
         EXPECT_EQ(Rewritten(30, 15), c.drawn);  // 10 pixels away, inside the glow
         EXPECT_EQ(Depth(20, 15), c.drawn ? 0.5f : c.centreDepth);
@@ -200,7 +200,7 @@ TEST_F(LightHalosTest, LaterLightOnTheSameCentreMustBeStrictlyNearer)
         Light farther = {0, 16, 0, 0};  // t 0.25, level 0
         hand.AddLight(nearerFirst ? nearer : farther);
         hand.AddLight(nearerFirst ? farther : nearer);
-        DrawLightHalos(EyeFromCorner());
+        DrawLightHalos();
         EXPECT_EQ(Pixel(20, 15), 0x00FAFAFAu);
         EXPECT_EQ(Depth(20, 15), 0.5f);
     }
@@ -226,7 +226,7 @@ TEST_F(LightHalosTest, BoxIsCutOffAtTheScreenEdges)
         HandScene hand(width, height);
         PixelRig(hand);
         hand.AddLight({c.light.x, c.light.y, c.light.z, 0.5f});
-        DrawLightHalos(EyeFromCorner());
+        DrawLightHalos();
         for (std::int32_t y = 0; y < height; y++) {
             for (std::int32_t x = 0; x < width; x++) {
                 bool inBox = x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1;
@@ -239,7 +239,7 @@ TEST_F(LightHalosTest, BoxIsCutOffAtTheScreenEdges)
     HandScene hand(width, height);
     PixelRig(hand);
     hand.AddLight({-36, 8, 26, 0.5f});
-    DrawLightHalos(EyeFromCorner());
+    DrawLightHalos();
     EXPECT_EQ(Pixel(27, 3), background & 0x00FFFFFFu);
     EXPECT_EQ(Pixel(2, 28), 0x00FAFAFAu);
 }

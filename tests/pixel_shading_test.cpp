@@ -193,7 +193,7 @@ TEST_F(FaceOrderTest, AtEqualDepthTheFaceDrawnFirstKeepsThePixel)
         Face greenFace = SquareAt(hand, 1, green);
         hand.AddFace(firstIsBlue ? blueFace : greenFace);
         hand.AddFace(firstIsBlue ? greenFace : blueFace);
-        DrawFaces(EyeFromCorner());
+        DrawFaces();
         int drawn = 0;
         for (std::int32_t y = 0; y < height; y++) {
             for (std::int32_t x = 0; x < width; x++) {
@@ -223,7 +223,7 @@ TEST_F(FaceOrderTest, ANearerFaceWinsWhicheverIsDrawnFirst)
         Face farFace = SquareAt(hand, 3, green);
         hand.AddFace(nearFirst ? nearFace : farFace);
         hand.AddFace(nearFirst ? farFace : nearFace);
-        DrawFaces(EyeFromCorner());
+        DrawFaces();
         for (std::int32_t y = 0; y < height; y++) {
             for (std::int32_t x = 1; x < width - 1; x++) {
                 EXPECT_NE(Pixel(x, y), 0u) << x << "," << y;
@@ -261,7 +261,7 @@ TEST_F(PixelShadingTest, OneFaceOnAnEightBySixScreenWorkedByHand)
     std::int32_t p2 = hand.AddVertex({-8, 8, 6});
     hand.AddFace({p0, p1, p2, q0, q1, q2});
     hand.AddLight({0, 7, 0, 5.3f});
-    DrawFaces(EyeFromCorner());
+    DrawFaces();
 
     // Column x is shaded with the values at s = (x - 1)/8: a whole row starts at s = 0 but
     // its first column is 1.

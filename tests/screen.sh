@@ -72,13 +72,13 @@ quits_with_zero() {
   ends_with_zero "$1"
 }
 
-# start_screen WxH DIR: a private server of that size on a display number it picks itself,
-# this shell's DISPLAY; its log is DIR/xvfb.log. -noreset keeps the pointer where the tests
-# put it when a client disconnects.
+# start_screen WxH DIR [DEPTH]: a private server of that size and depth (24 bits unless
+# given) on a display number it picks itself, this shell's DISPLAY; its log is DIR/xvfb.log.
+# -noreset keeps the pointer where the tests put it when a client disconnects.
 start_screen() {
   local fdFile="$2/xvfb.display" log="$2/xvfb.log"
   : >"$fdFile"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$fdFile" >"$log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1}x${3:-24}" -nolisten tcp -noreset 3>"$fdFile" >"$log" 2>&1 &
   screenPid=$!
   local i
   for i in $(seq 100); do

@@ -46,11 +46,8 @@ bool ReadScript(std::FILE* file, ScriptCommandTaker take, void* context, std::st
 // Feeds one command to the input rules or renders frames.
 void RunScriptCommand(const ScriptCommand& command);
 
-// The PNG dump of the frame's colour, written to an open file; false when a write fails. The raw and state dumps,
-// and the writer every output goes through, are app/session/dumps.h's, which the Linux
-// program shares.
-bool PngSupported(std::string* error);  // false, with the reason, in a build without PNG
-bool WritePngDump(std::FILE* file, const Frame& frame);
+// The PNG, raw and state dumps, and the writer every output goes through, are
+// app/session/dumps.h's, which the Linux program shares.
 
 // A dump on its own, under the same all-or-nothing rule (the raw pair as one); false with
 // a message when it cannot be written.

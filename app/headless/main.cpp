@@ -179,6 +179,7 @@ void TakeCommand(const ScriptCommand& command, void*)
 
 int main(int argc, char** argv)
 {
+    PlatformFillStandardStreams();
 #ifdef SIGXFSZ
     // Past a file-size limit a write should fail and be reported, not kill the process and
     // leave a cut-short file behind.

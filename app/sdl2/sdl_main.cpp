@@ -3,6 +3,8 @@
 // which pump SDL's events into the input rules, one call per event, and record the session.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 
 #include "app/sdl2/key_codes.h"
 #include "app/sdl2/options.h"
+#include "app/sdl2/screenshot.h"
 #include "app/sdl2/sdl_shell.h"
 #include "app/main_loop.h"
 #include "app/session/arguments.h"
@@ -68,6 +71,11 @@ bool Dispatch(const SDL_Event& event)
         if (code == 0)
             break;
         RecordKey(event.type == SDL_KEYDOWN, code);
+        // The frame on screen is still the colour buffer's until the next frame clears it.
+        // The key goes on to the input rules like any other, as the record has it, so a
+        // replay draws what the session drew.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && (key.sym == SDLK_F12 || key.sym == SDLK_PRINTSCREEN))
+            TakeScreenshot(ScreenFrame());
         if (event.type == SDL_KEYDOWN)
             KeyDown(code);
         else
@@ -251,6 +259,124 @@ bool WriteDumps(const ShellOptions& options)
     return true;
 }
 
+// Every signal whose default would kill the session ends it as SIGTERM does: SDL's handler of
+// SIGTERM turns it into the quit the loop takes, after which the state and raw dumps are
+// written. A second such signal before the session has ended ends the program at once, as
+// the signal alone would, so a session stuck outside this program still stops.
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
+struct sigaction sdlTermAction;
+volatile std::sig_atomic_t endingSignal = 0;
+
+void EndSession(int signal)
+{
+    if (endingSignal != 0) {
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigaction(signal, &fallback, nullptr);
+        raise(signal);
+        return;
+    }
+    endingSignal = signal;
+    // SDL's handler puts itself back for the signal it is given; this one stays.
+    struct sigaction mine;
+    sigaction(SIGTERM, nullptr, &mine);
+    sdlTermAction.sa_handler(SIGTERM);
+    sigaction(SIGTERM, &mine, nullptr);
+}
+
+// After SDL_Init, which installs its handlers of SIGINT and SIGTERM. A signal the program was
+// started ignoring (SIGHUP under nohup) stays ignored.
+void EndSessionOnSignals()
+{
+    if (sigaction(SIGTERM, nullptr, &sdlTermAction) != 0 || sdlTermAction.sa_handler == SIG_DFL
+        || sdlTermAction.sa_handler == SIG_IGN || (sdlTermAction.sa_flags & SA_SIGINFO) != 0)
+        return;
+    for (int signal : endingSignals) {
+        struct sigaction now;
+        if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = EndSession;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Whether the session was asked for state or raw dumps, for the line a lost display ends with.
+bool dumpsAsked = false;
+
+// The session as its display leaves it: the record whole up to its last pass, and no state
+// or raw dumps (the session did not end as asked), their temporaries removed on the way out.
+[[noreturn]] void LoseDisplay(const char* why)
+{
+    CloseRecord();
+    std::fprintf(stderr, "ombrel: lost the display (%s); the session ends%s\n", why,
+                 dumpsAsked ? " without its state and raw dumps" : "");
+    std::exit(failureStatus);
+}
+
+// Xlib's fatal error (the X server gone, the connection killed from outside): one line of
+// ours instead of Xlib's, and an end that leaves no temporary. Reached through SDL's own copy
+// of Xlib, so the program links no X library itself.
+int OnLostConnection(void*)
+{
+    LoseDisplay("the X server closed the connection");
+    return 0;
+}
+
+void CatchLostConnection()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr)
+        return;
+    using IoHandler = int (*)(void*);
+    using SetIoHandler = IoHandler (*)(IoHandler);
+    const auto set = reinterpret_cast<SetIoHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (set != nullptr)
+        set(OnLostConnection);
+}
+
+// Whether DISPLAY names an X screen other than the first (":0.1"). SDL's XRandR list of
+// displays puts screen 0 first whatever the default screen is, so the window would open there;
+// without XRandR, SDL lists the default screen first.
+bool DisplayNamesLaterScreen()
+{
+    const char* name = std::getenv("DISPLAY");
+    const char* colon = name != nullptr ? std::strrchr(name, ':') : nullptr;
+    const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+    if (dot == nullptr || dot[1] == '\0')
+        return false;
+    for (const char* c = dot + 1; *c != '\0'; c++) {
+        if (*c < '0' || *c > '9')
+            return false;
+        if (*c != '0')
+            return true;
+    }
+    return false;
+}
+
+// SDL_Init, with what the video drivers' libraries print while they probe (Wayland's
+// complaint about XDG_RUNTIME_DIR, say) kept off standard error: the program's own line says
+// what was found.
+int InitVideoQuietly()
+{
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0)
+        dup2(null, STDERR_FILENO);
+    if (null >= 0)
+        close(null);
+    const int result = SDL_Init(SDL_INIT_VIDEO);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    return result;
+}
+
 }  // namespace
 
 // The main loop's entries over SDL's event queue.
@@ -279,6 +405,7 @@ void PlatformWaitAfterFrame(std::uint32_t waitMs)
 
 int main(int argc, char** argv)
 {
+    PlatformFillStandardStreams();
     ShellOptions options;
     std::string error;
     if (!ParseShellOptions(argc, argv, &options, &error)) {
@@ -312,7 +439,14 @@ int main(int argc, char** argv)
     // (the Windows popup stays where it is and keeps its last frame).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // A finished buffer is shown by SDL's software renderer, onto the window's own X image:
+    // no GL driver is loaded, so none can hang the program (one stuck under a process-count
+    // limit kept the window black and the signals unanswered). A renderer named in
+    // SDL_RENDER_DRIVER, or SDL_FRAMEBUFFER_ACCELERATION, set by the user still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (DisplayNamesLaterScreen())
+        SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    if (InitVideoQuietly() != 0) {
         std::fprintf(stderr, "ombrel: no display to open a window on: %s\n",
                      Printable(SDL_GetError(), quotedLimit).c_str());
         return noDisplayStatus;
@@ -323,6 +457,10 @@ int main(int argc, char** argv)
         SDL_Quit();
         return noDisplayStatus;
     }
+
+    EndSessionOnSignals();
+    CatchLostConnection();
+    dumpsAsked = !options.rawPrefix.empty() || !options.statePath.empty();
 
     if (fullScreen) {
         // The desktop's own size: a 0x0 full-screen-desktop window gets no mouse events on
@@ -342,7 +480,7 @@ int main(int argc, char** argv)
     if (sdlShell.window == nullptr)
         return Fail(failureStatus, "cannot create the window");
     // No SDL_RENDERER_PRESENTVSYNC: frames are paced by the pass's sleep alone.
-    sdlShell.renderer = SDL_CreateRenderer(sdlShell.window, -1, 0);
+    sdlShell.renderer = SDL_CreateRenderer(sdlShell.window, -1, SDL_RENDERER_SOFTWARE);
     if (sdlShell.renderer == nullptr)
         return Fail(failureStatus, "cannot create a renderer");
 

@@ -46,3 +46,7 @@ void DiscardDumps(std::vector<Dump>* dumps);
 // whether a quit had been asked for. False when a write fails.
 bool WriteRawWords(std::FILE* colour, std::FILE* depth, const Frame& frame);
 bool WriteStateText(std::FILE* file, bool quitPosted);
+// The PNG of the frame's colour, written to an open file; false when a write fails. The
+// Linux program's screenshots and ombrel-headless's --png.
+bool PngSupported(std::string* error);  // false, with the reason, in a build without PNG
+bool WritePngDump(std::FILE* file, const Frame& frame);

@@ -5,7 +5,10 @@
 // what text1.txt says the strip takes, and shows a start screen saying what it found. Start
 // sizes the canvas to the screen (or to ?size=WxH) after checking that the browser's canvas
 // holds that size, and runs a new instance of the program, which decides everything else;
-// this only carries pixels and messages, and says in one line what stops or pauses it.
+// this only carries pixels and messages, and says in one line what stops or pauses it. Its
+// "Save picture" button (and F12 or PrintScreen, where the browser leaves them to the page)
+// downloads the frame on screen as a PNG; "Record video" captures the canvas as WebM through
+// the browser's own MediaRecorder until pressed again.
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
@@ -298,6 +301,7 @@
     startedAt = performance.now();
     setTimeout(SayRunning, startNotesMs);
     status.hidden = !Element('show-status').checked;
+    Element('share').hidden = false;
     Element('pad').hidden = !(navigator.maxTouchPoints > 0);
     // A stopped program has let go of the page's events; its workers go with it.
     if (program && program.PThread) program.PThread.terminateAllThreads();
@@ -312,6 +316,8 @@
   function ShowStartScreen(label) {
     Element('start-button').textContent = label;
     startScreen.querySelector('h1').after(line);
+    if (recorder) recorder.stop();
+    Element('share').hidden = true;
     Element('pad').hidden = true;
     startScreen.hidden = false;
   }
@@ -323,9 +329,74 @@
   }
   // Presses on the page's own controls are the page's: the program never sees them.
   window.addEventListener('mousedown', (event) => {
-    if (event.target.closest && event.target.closest('#start, #status')) event.stopPropagation();
+    if (event.target.closest && event.target.closest('#start, #status, #share')) event.stopPropagation();
   }, true);
   Element('status-hide').addEventListener('click', () => { status.hidden = true; });
+
+  // ombrel-YYYYMMDD-HHMMSS.EXTENSION at the local time, as the desktop program names its own.
+  function MomentName(extension) {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `ombrel-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-`
+      + `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.${extension}`;
+  }
+
+  function Download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  // The canvas holds the frame's R, G, B bytes with an opaque alpha, so its PNG is the frame
+  // on screen, bit for bit. Taken at once, before the next frame is shown.
+  function SavePicture() {
+    if (!['running', 'paused'].includes(stats.state)) return;
+    const name = MomentName('png');
+    canvas.toBlob((blob) => {
+      if (blob) Download(blob, name);
+      else line.textContent = 'No picture: this browser could not make a PNG of the canvas.';
+    }, 'image/png');
+  }
+
+  let recorder = null;
+  function RecordVideo() {
+    const button = Element('record-video');
+    if (recorder) {
+      recorder.stop();
+      return;
+    }
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+      .find((t) => window.MediaRecorder && MediaRecorder.isTypeSupported(t));
+    if (!type || !canvas.captureStream) {
+      line.textContent = 'No video: this browser cannot record a canvas as WebM.';
+      return;
+    }
+    const chunks = [];
+    const name = MomentName('webm');
+    recorder = new MediaRecorder(canvas.captureStream(), { mimeType: type });
+    recorder.ondataavailable = (event) => { if (event.data.size) chunks.push(event.data); };
+    recorder.onstop = () => {
+      recorder = null;
+      button.textContent = 'Record video';
+      if (chunks.length) Download(new Blob(chunks, { type: 'video/webm' }), name);
+    };
+    recorder.start(1000);
+    button.textContent = 'Stop recording';
+  }
+
+  Element('save-picture').addEventListener('click', SavePicture);
+  Element('record-video').addEventListener('click', RecordVideo);
+  // Ahead of the program's own key handlers, which then see the key as any other.
+  window.addEventListener('keydown', (event) => {
+    if ((event.key === 'F12' || event.key === 'PrintScreen') && !event.repeat) {
+      event.preventDefault();
+      SavePicture();
+    }
+  }, true);
 
   async function Prepare() {
     const sizeText = params.get('size');
@@ -392,7 +463,7 @@
     // After a pause a click locks the pointer again (and makes the page full screen again).
     document.addEventListener('click', (event) => {
       if (!['running', 'paused'].includes(stats.state)) return;
-      if (event.target.closest && event.target.closest('#start, #status, #pad')) return;
+      if (event.target.closest && event.target.closest('#start, #status, #share, #pad')) return;
       lockWanted = true;
       AskForScreen(fixedSize).then(SayRunning);
     });

@@ -13,7 +13,6 @@
 #include "core/platform.h"
 
 HWND mainWindow;
-HBITMAP offscreenBitmap;
 
 namespace {
 
@@ -36,7 +35,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-// The screen's bitmap, then the start-up every program runs: the frame buffers, the cursor
+// The start-up every program runs, at the screen's size: the frame buffers, the cursor
 // centred, active, the cursor hidden, the scene, the font from the working directory only,
 // the frames' blocks. Nothing happens between the end of InitWindow and the scene, so the
 // scene is built here with the rest.
@@ -45,11 +44,6 @@ void InitDisplay()
     appActive = 0;
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (offscreenBitmap != nullptr)
-        DeleteObject(offscreenBitmap);
-    HDC windowDc = GetDC(mainWindow);
-    offscreenBitmap = CreateCompatibleBitmap(windowDc, width, height);
-    ReleaseDC(mainWindow, windowDc);
     const StartUpResult started = StartUp(width, height, {});
     if (started != startedUp) {
         std::fprintf(stderr, "ombrel: out of memory: cannot allocate %s for %dx%d\n",
@@ -100,7 +94,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     // it is 0, so at least one pass runs.
     while (message.message != WM_QUIT)
         RunLoopPass();
-    DeleteObject(offscreenBitmap);
     return static_cast<int>(message.wParam);
 }
 

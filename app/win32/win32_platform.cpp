@@ -1,4 +1,4 @@
-// app/win32/win32_platform.cpp: the platform contract on Win32: the frame's device contexts
+// app/win32/win32_platform.cpp: the platform contract on Win32: the frame's device context
 // and the GDI present, the tick count, the cursor and the quit message.
 #include <windows.h>
 
@@ -11,29 +11,30 @@ namespace {
 
 // Held only from PlatformOpenFrame to PlatformPresent within one frame.
 HDC windowDc;
-HDC memoryDc;
 
 }  // namespace
 
 std::uint32_t PlatformTickCount() { return GetTickCount(); }
 
-// Taken at the frame's opening, inside the measured work: the window's device context and a
-// memory one with the screen's bitmap selected into it, both given back by the present.
-void PlatformOpenFrame()
-{
-    windowDc = GetDC(mainWindow);
-    memoryDc = CreateCompatibleDC(windowDc);
-    SelectObject(memoryDc, offscreenBitmap);  // the replaced object is never restored
-}
+// The frame's device context: the window's own.
+void PlatformOpenFrame() { windowDc = GetDC(mainWindow); }
 
 void PlatformPresent(const std::uint32_t* colourBuffer, int width, int height)
 {
-    // The bitmap is in the display's format, 32 bits per pixel with blue lowest, so the
-    // words go in unchanged. The count is 32-bit, as the call takes it.
-    const DWORD bytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4u;
-    SetBitmapBits(offscreenBitmap, bytes, colourBuffer);
-    BitBlt(windowDc, 0, 0, width, height, memoryDc, 0, 0, SRCCOPY);
-    DeleteDC(memoryDc);
+    // The words are handed to GDI with a description of their own (32 bits a pixel, blue
+    // lowest, row 0 at the top), and GDI converts them to whatever the screen holds, straight
+    // onto the window: on a 32-bit screen every pixel is the word, on a 16-bit one each
+    // channel keeps its top bits (5, 6 and 5). A bitmap made in the screen's own format and
+    // filled with the raw words would scramble any screen that is not 32-bit.
+    BITMAPINFO words = {};
+    words.bmiHeader.biSize = sizeof words.bmiHeader;
+    words.bmiHeader.biWidth = width;
+    words.bmiHeader.biHeight = -height;
+    words.bmiHeader.biPlanes = 1;
+    words.bmiHeader.biBitCount = 32;
+    words.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(windowDc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), colourBuffer, &words, DIB_RGB_COLORS);
     ReleaseDC(mainWindow, windowDc);
 }
 

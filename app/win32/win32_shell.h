@@ -1,8 +1,6 @@
-// app/win32/win32_shell.h: the window and the off-screen bitmap, shared by the files of
-// the Win32 shell only. Nothing outside app/win32/ includes this.
+// app/win32/win32_shell.h: the window, shared by the files of the Win32 shell only. Nothing outside app/win32/ includes this.
 #pragma once
 #include <windows.h>
 
-// Set once at start-up by InitWindow and InitDisplay.
+// Set once at start-up by InitWindow.
 extern HWND mainWindow;
-extern HBITMAP offscreenBitmap;

@@ -11,6 +11,10 @@
 
 #include "core/platform.h"
 
+// The runtime keeps descriptors 0 to 2 for the standard streams whether or not the process
+// has them, so no file opened later can take their place.
+void PlatformFillStandardStreams() {}
+
 std::FILE* PlatformOpenRegularFile(const char* path)
 {
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all; a console, a
@@ -72,7 +76,8 @@ std::FILE* PlatformCreateHeldFile(const char* path, PlatformHold* hold)
     }
     // The hold lets the file be renamed while it lasts. A sweep by a program outside Wine may
     // have removed the file before the lock: then the name is given up.
-    HANDLE kept = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    // Opened for writing too, so that Wine's POSIX lock for it is a write lock.
+    HANDLE kept = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     const bool locked = kept != INVALID_HANDLE_VALUE && LockRange(kept, holdOffsetLow, holdOffsetHigh, 1, 0);
     if (kept != INVALID_HANDLE_VALUE && ((!locked && GetLastError() == ERROR_LOCK_VIOLATION) || Unlinked(kept))) {

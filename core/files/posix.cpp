@@ -10,6 +10,18 @@
 
 #include "core/platform.h"
 
+void PlatformFillStandardStreams()
+{
+    // Opened in order, each takes the lowest free number, which is the one missing. Where
+    // there is no null device, the root directory stands in: a write to it fails, harmlessly.
+    for (int fd = 0; fd < 3; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+            open("/", O_RDONLY | O_DIRECTORY);
+    }
+}
+
 std::FILE* PlatformOpenRegularFile(const char* path)
 {
     // Looked at before it is opened: opening a device can itself do something (a tape
@@ -98,10 +110,21 @@ void PlatformReleaseHold(PlatformHold hold)
         close(static_cast<int>(hold));
 }
 
+// Whether a lock of any kind, read locks included, lies on the file (other than fd's own).
+bool LockedElsewhere(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, getLock, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
 bool PlatformRemoveUnheld(const char* path)
 {
-    // Neither a link nor a FIFO is followed or waited on; a read lock is enough to be refused
-    // by the owner's, and needs no write permission.
+    // Neither a link nor a FIFO is followed or waited on. The read lock needs no write
+    // permission and keeps an owner from locking the file while it is removed; a hold that is
+    // itself a read lock (the Windows programs' under Wine, on a handle only read through) is
+    // seen by the test for any lock.
     const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -109,8 +132,8 @@ bool PlatformRemoveUnheld(const char* path)
     // Removed while locked, so an owner that locks it after this sees it gone; and only if
     // the name still is the file that was locked.
     const bool removed = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && LockWhole(fd, F_RDLCK)
-                      && lstat(path, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
-                      && unlink(path) == 0;
+                      && !LockedElsewhere(fd) && lstat(path, &named) == 0 && named.st_dev == opened.st_dev
+                      && named.st_ino == opened.st_ino && unlink(path) == 0;
     close(fd);
     return removed;
 }
@@ -120,10 +143,7 @@ bool PlatformFileHeld(const char* path)
     const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const bool held = fcntl(fd, getLock, &lock) == 0 && lock.l_type != F_UNLCK;
+    const bool held = LockedElsewhere(fd);
     close(fd);
     return held;
 }

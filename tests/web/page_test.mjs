@@ -368,3 +368,61 @@ test('a size or thread count that cannot be used is refused with a line saying w
   }
   await page.close();
 });
+
+// The page's downloads, caught where it clicks its link: the name and the bytes.
+async function CatchDownloads(page) {
+  await page.evaluate(() => {
+    window.caughtDownloads = [];
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (!this.download) return click.call(this);
+      window.caughtDownloads.push(fetch(this.href).then((response) => response.arrayBuffer())
+        .then((bytes) => ({ name: this.download, bytes: Array.from(new Uint8Array(bytes)) })));
+    };
+  });
+}
+
+async function Downloads(page, count) {
+  await page.waitForFunction((n) => window.caughtDownloads.length >= n, {}, count);
+  return page.evaluate(() => Promise.all(window.caughtDownloads));
+}
+
+// A PNG's pixels as the browser decodes them, R, G, B, A a pixel.
+async function PngPixels(page, bytes) {
+  const text = await page.evaluate(async (list) => {
+    const bitmap = await createImageBitmap(new Blob([new Uint8Array(list)], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let binary = '';
+    for (let i = 0; i < data.length; i += 0x8000) binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }, bytes);
+  return Buffer.from(text, 'base64');
+}
+
+test('Save picture and F12 download the frame on screen as ombrel-YYYYMMDD-HHMMSS.png; Record video a WebM; neither reaches the program', async () => {
+  const [width, height] = [320, 200];
+  const page = await lib.OpenPage(browser, server, 'isolated', width, height);
+  await CatchDownloads(page);
+  await page.click('#save-picture');
+  await page.keyboard.press('F12');
+  const pictures = await Downloads(page, 2);
+  const words = lib.HeadlessFrame(width, height, 'frame\n');
+  for (const picture of pictures) {
+    assert.match(picture.name, /^ombrel-[0-9]{8}-[0-9]{6}\.png$/);
+    assert.equal(lib.Differences(await PngPixels(page, picture.bytes), words, width, height), 'none');
+  }
+  await page.click('#record-video');
+  assert.equal(await page.$eval('#record-video', (button) => button.textContent), 'Stop recording');
+  await lib.WaitForMoreFrames(page, 20);
+  await page.click('#record-video');
+  const [, , video] = await Downloads(page, 3);
+  assert.match(video.name, /^ombrel-[0-9]{8}-[0-9]{6}\.webm$/);
+  assert.deepEqual(video.bytes.slice(0, 4), [0x1a, 0x45, 0xdf, 0xa3]);  // EBML, WebM's container
+  assert.equal(await page.evaluate(() => document.pointerLockElement), null);
+  assert.equal(await page.evaluate(() => window.ombrelStats.state), 'running');
+  assert.deepEqual(page.ombrelErrors, []);
+  await page.close();
+});

@@ -31,8 +31,7 @@ fixtures=$(listing)
 
 # ends_at_once ROW STATUS WANT [ENV...] -- ARGS...: the program, started in the scratch
 # directory, ends within 5 s with STATUS and one line naming WANT, says nothing on standard
-# output and leaves the scratch directory as it was. (With no display, SDL's own probing may
-# add a line of its own; the program's are those it starts with "ombrel: ".)
+# output and leaves the scratch directory as it was.
 ends_at_once() {
   local row=$1 want=$3 status=0 envs=()
   local expected=$2
@@ -42,16 +41,16 @@ ends_at_once() {
   (cd "$scratch" && env "${envs[@]}" timeout -s KILL 5 "$BUILD/ombrel" --window 320x240 "$@") \
     >"$WORK/row.out" 2>"$WORK/row.err" || status=$?
   check "$row: status $expected (was $status)" test "$status" = "$expected"
-  check "$row: one line naming '$want' (said '$(cat "$WORK/row.err")')" says_one_line "$WORK/row.err" "$want" "$expected"
+  check "$row: one line naming '$want' (said '$(cat "$WORK/row.err")')" says_one_line "$WORK/row.err" "$want"
   check "$row: nothing on standard output" test ! -s "$WORK/row.out"
   check "$row: the scratch directory as it was" test "$(listing)" = "$fixtures"
   check "$row: the existing record unchanged" cmp -s "$scratch/keep.script" "$WORK/keep.original"
 }
 
-# says_one_line FILE WANT STATUS: the program's one line (its own start with "ombrel: ") names
-# WANT, and is the only line unless there was no display (STATUS 3).
+# says_one_line FILE WANT: the program's one line, its own ("ombrel: "), names WANT, and is
+# the only line, with no display too (nothing of what SDL's probing prints).
 says_one_line() {
-  [[ $(grep -c '^ombrel: ' "$1") == 1 && ($3 == 3 || $(wc -l <"$1") == 1) ]] && grep -qF -- "$2" "$1"
+  [[ $(grep -c '^ombrel: ' "$1") == 1 && $(wc -l <"$1") == 1 ]] && grep -qF -- "$2" "$1"
 }
 
 ends_at_once "a FIFO as the record" 2 "cannot write 'fifo': not a regular file" -- --record fifo
@@ -64,6 +63,8 @@ else
 fi
 ends_at_once "the record and the state one file" 2 "are the same file" -- --record s --state ./s
 ends_at_once "an existing record, no display" 3 "no display" -u DISPLAY -- --record keep.script --state s
+ends_at_once "no display and no XDG_RUNTIME_DIR" 3 "no display" -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -- \
+  --state s
 # What the user typed reaches the terminal only escaped, so a newline or an escape sequence in
 # a value cannot break the line or move the cursor.
 ends_at_once "a value with a newline and an escape" 2 "bad thread count '4\x0a\x1b[2J'" -- --threads $'4\n\e[2J'

@@ -1,10 +1,10 @@
-// app/headless/png_libpng.cpp: the PNG dump through libpng, which takes the 0x00RRGGBB words
+// app/session/png_libpng.cpp: the PNG dump through libpng, which takes the 0x00RRGGBB words
 // as they lie in memory (B, G, R, unused) and drops the unused byte.
 #include <png.h>
 
 #include <cstdio>
 
-#include "app/headless/headless.h"
+#include "app/session/dumps.h"
 
 namespace {
 

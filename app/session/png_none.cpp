@@ -1,6 +1,6 @@
-// app/headless/png_none.cpp: builds without libpng (the Windows console build) offer only
+// app/session/png_none.cpp: builds without libpng (the Windows console build) offer only
 // the raw dumps.
-#include "app/headless/headless.h"
+#include "app/session/dumps.h"
 
 bool PngSupported(std::string* error)
 {
