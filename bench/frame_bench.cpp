@@ -230,8 +230,8 @@ void PrintFloor(double frameMs, int rounds)
 
 // --scaling: at each size and pose, for every count from 1 to most, the frame drawn by that
 // many threads beside that many one-thread copies of this program run side by side. The
-// copies' summed rate over one copy's alone is the most the machine gives that many separate
-// renders, which the threads' speed-up is set against.
+// copies' summed rate over the one-thread frame's is the most the machine gives that many
+// separate renders, which the threads' speed-up is set against.
 int RunScaling(const std::vector<Size>& sizes, const std::vector<const Pose*>& chosen, int most,
                std::int64_t frames)
 {
@@ -255,7 +255,7 @@ int RunScaling(const std::vector<Size>& sizes, const std::vector<const Pose*>& c
                 Refuse("cannot start up at " + std::string(sizeText));
             headlessTickStep = 16;
             PlacePose(*pose);
-            double oneThread = 0, oneCopy = 0;
+            double oneThread = 0;
             for (int t = 1; t <= most; t++) {
                 renderThreadCount = t;
                 for (int n = 0; n < 5; n++)
@@ -271,13 +271,13 @@ int RunScaling(const std::vector<Size>& sizes, const std::vector<const Pose*>& c
                 std::string error;
                 if (!RunTogether(t, args, &copies, &error))
                     Refuse(error);
+                // Both set against the one-thread frame of this process: a copy draws the same
+                // frames the same way, and one baseline keeps one round's noise out of the other.
                 double rate = 0;
-                if (t == 1) {
+                if (t == 1)
                     oneThread = threadMs;
-                    oneCopy = copies[0];
-                }
                 for (double ms : copies)
-                    rate += oneCopy / ms;
+                    rate += oneThread / ms;
                 const double speedup = oneThread / threadMs;
                 std::printf("scaling %s %s %d %.3f %.2f %.3f %.2f %.3f\n", sizeText, pose->name, t, threadMs, speedup,
                             Median(copies), rate, speedup / rate);

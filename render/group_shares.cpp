@@ -18,14 +18,16 @@ struct alignas(64) GroupShare {
     std::atomic<std::uint64_t> word;
 };
 GroupShare shares[maxRenderThreads];
+bool halvesDealt = false;  // set before the threads start, only read while they run
 
 std::uint64_t ShareWord(std::uint32_t front, std::uint32_t end) { return std::uint64_t{end} << 32 | front; }
 
 }  // namespace
 
-// Deals the groups out in as many runs as there are threads, before they start.
-void ShareGroups(std::int32_t groups, int threads)
+// Deals the pieces out in as many runs as there are threads, before they start.
+void ShareGroups(std::int32_t groups, int threads, bool halves)
 {
+    halvesDealt = halves;
     for (int i = 0; i < threads; i++) {
         auto from = static_cast<std::uint32_t>(std::int64_t{groups} * i / threads);
         auto to = static_cast<std::uint32_t>(std::int64_t{groups} * (i + 1) / threads);
@@ -39,11 +41,18 @@ void ShareGroups(std::int32_t groups, int threads)
 // by the others, who still draw runs of neighbouring groups. Only the owner refills an empty
 // share and no other thread changes one, since each takes only from a share it saw holding
 // groups, by a compare-and-swap of the word it saw.
-std::int32_t NextGroup(int index, int threads)
+// With halves, a thread takes a group's two halves together when the first is next in its
+// share and the second is still there; the owner alone moves the front of its share, so the
+// front it reads is the one its take starts from.
+std::int32_t NextGroup(int index, int threads, int* count)
 {
-    std::uint64_t word = shares[index].word.fetch_add(1, std::memory_order_relaxed);
-    if (static_cast<std::uint32_t>(word) < static_cast<std::uint32_t>(word >> 32))
+    const auto seenFront = static_cast<std::uint32_t>(shares[index].word.load(std::memory_order_relaxed));
+    const std::uint32_t step = halvesDealt && seenFront % 2 == 0 ? 2 : 1;
+    std::uint64_t word = shares[index].word.fetch_add(step, std::memory_order_relaxed);
+    if (static_cast<std::uint32_t>(word) < static_cast<std::uint32_t>(word >> 32)) {
+        *count = step == 2 && static_cast<std::uint32_t>(word) + 1 < static_cast<std::uint32_t>(word >> 32) ? 2 : 1;
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
+    }
     for (;;) {
         int fullest = -1;
         std::uint32_t most = 0;
@@ -63,7 +72,9 @@ std::int32_t NextGroup(int index, int threads)
         auto end = static_cast<std::uint32_t>(word >> 32);
         std::uint32_t taken = end - (most + 1) / 2;
         if (shares[fullest].word.compare_exchange_weak(word, ShareWord(front, taken), std::memory_order_relaxed)) {
-            shares[index].word.store(ShareWord(taken + 1, end), std::memory_order_relaxed);
+            *count = halvesDealt && taken % 2 == 0 && taken + 1 < end ? 2 : 1;
+            shares[index].word.store(ShareWord(taken + static_cast<std::uint32_t>(*count), end),
+                                     std::memory_order_relaxed);
             return static_cast<std::int32_t>(taken);
         }
     }

@@ -29,6 +29,7 @@ struct FrameRows {
     std::int32_t haloCount;
     int threads;
     bool stream;  // RowsBypassCaches of this frame's buffers
+    bool halves;  // the pieces the threads take are halves of groups (ShareGroups)
     BandTimes* times;  // null unless the benchmark asks for the threads' times
     double start;  // the call's start, which times count from
 };
@@ -142,14 +143,17 @@ bool GroupSpansOf(const FaceSetup& setup, std::int32_t firstRow, int rowCount, s
     return any;
 }
 
-// Rows first .. last - 1 of the frame: cleared, every face's spans drawn in face order and
-// every glow blended over them in the scratch, then put out to the frame buffers.
-void DrawRowGroup(const FrameRows& frame, RowScratch* scratch, std::int32_t first, std::int32_t last, Laps* laps)
+// Rows first .. last - 1 of the frame, columns from .. to - 1 (from a multiple of 16): cleared,
+// every face's spans drawn in face order and every glow blended over them in the scratch, then
+// put out to the frame buffers.
+void DrawRowGroup(const FrameRows& frame, RowScratch* scratch, std::int32_t first, std::int32_t last,
+                  std::int32_t from, std::int32_t to, Laps* laps)
 {
     const BandLanes& lanes = *frame.lanes;
     const std::int32_t width = frame.out.width;
     const int rowCount = last - first;
-    lanes.clear(scratch->groupColour, scratch->groupDepth, width * rowGroupSize);
+    lanes.clear(scratch->groupColour + GroupIndex(from, 0), scratch->groupDepth + GroupIndex(from, 0),
+                (to - from) * rowGroupSize);
     Lap(laps, &BandThreadTimes::clear);
     for (std::int32_t f = 0; f < frame.faceCount; f++) {
         const FaceSetup& setup = frame.setups[f];
@@ -157,7 +161,7 @@ void DrawRowGroup(const FrameRows& frame, RowScratch* scratch, std::int32_t firs
         if (!GroupSpansOf(setup, first, rowCount, width, &group))
             continue;
         AxisLight axisLight;
-        lanes.drawGroup(setup, AxisLightOf(setup, &axisLight) ? &axisLight : nullptr, group, scratch);
+        lanes.drawGroup(setup, AxisLightOf(setup, &axisLight) ? &axisLight : nullptr, group, from, to, scratch);
     }
     Lap(laps, &BandThreadTimes::faces);
     const std::size_t rowStart = static_cast<std::size_t>(first) * static_cast<std::size_t>(width);
@@ -168,26 +172,27 @@ void DrawRowGroup(const FrameRows& frame, RowScratch* scratch, std::int32_t firs
     for (std::int32_t h = 0; h < frame.haloCount && !glows; h++)
         glows = frame.halos[h].y1 >= first && frame.halos[h].y0 < last;
     if (!glows && rowCount == rowGroupSize && width % 16 == 0) {
-        lanes.putGroup[frame.stream](scratch->groupColour, colour, width);
-        lanes.putGroup[frame.stream](reinterpret_cast<const std::uint32_t*>(scratch->groupDepth),
-                                     reinterpret_cast<std::uint32_t*>(depth), width);
+        lanes.putGroup[frame.stream](scratch->groupColour + GroupIndex(from, 0), colour + from, to - from, width);
+        lanes.putGroup[frame.stream](reinterpret_cast<const std::uint32_t*>(scratch->groupDepth + GroupIndex(from, 0)),
+                                     reinterpret_cast<std::uint32_t*>(depth + from), to - from, width);
         return;
     }
-    lanes.unpackGroup(scratch, width);
+    // The glows blend whole rows of the scratch; only the columns drawn go out.
+    lanes.unpackGroup(scratch, from, to);
     for (std::int32_t h = 0; h < frame.haloCount; h++) {
         const HaloBox& box = frame.halos[h];
         if (box.py >= first && box.py < last)
             scratch->depth[box.py - first][box.px] = box.centreDepth;
-        std::int32_t from = box.y0 > first ? box.y0 : first;
-        std::int32_t to = box.y1 < last - 1 ? box.y1 : last - 1;
-        for (std::int32_t y = from; y <= to; y++)
+        std::int32_t top = box.y0 > first ? box.y0 : first;
+        std::int32_t bottom = box.y1 < last - 1 ? box.y1 : last - 1;
+        for (std::int32_t y = top; y <= bottom; y++)
             lanes.blendHaloRow(box, y, scratch->colour[y - first]);
     }
     for (int r = 0; r < rowCount; r++) {
-        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        lanes.putRow[frame.stream](colour + at, scratch->colour[r], width);
+        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + from;
+        lanes.putRow[frame.stream](colour + at, scratch->colour[r] + from, to - from);
         lanes.putRow[frame.stream](reinterpret_cast<std::uint32_t*>(depth + at),
-                                   reinterpret_cast<const std::uint32_t*>(scratch->depth[r]), width);
+                                   reinterpret_cast<const std::uint32_t*>(scratch->depth[r] + from), to - from);
     }
 }
 
@@ -197,16 +202,22 @@ void DrawRows(int index, void* context)
     RowScratch* scratch = &frame.scratches[index];
     const std::int32_t height = frame.out.height;
     Laps laps = StartLaps(frame, index);
+    const std::int32_t width = frame.out.width;
     for (;;) {
-        std::int32_t group = NextGroup(index, frame.threads);
-        if (group < 0)
+        int count;
+        const std::int32_t piece = NextGroup(index, frame.threads, &count);
+        if (piece < 0)
             break;
+        const std::int32_t group = frame.halves ? piece / 2 : piece;
+        std::int32_t from = 0, to = width;
+        if (frame.halves && count == 1)
+            (piece % 2 == 0 ? to : from) = HalfColumn(width);
         std::int32_t first = group * rowGroupSize;
         std::int32_t last = height - first < rowGroupSize ? height : first + rowGroupSize;
         if (laps.times != nullptr)
             laps.times->groups++;
         Lap(&laps, nullptr);
-        DrawRowGroup(frame, scratch, first, last, &laps);
+        DrawRowGroup(frame, scratch, first, last, from, to, &laps);
         Lap(&laps, &BandThreadTimes::out);
     }
     FinishStreams();
@@ -280,7 +291,9 @@ void DrawFacesAndHalos()
         tiledFrom = ringTexture.texels;
         tiledGeneration = ringTexture.generation;
     }
-    ShareGroups(groups, threads);
+    // Halves only where a thread has others to wait for it and a half has a few vectors.
+    frame.halves = threads > 1 && frame.out.width >= 64;
+    ShareGroups(frame.halves ? 2 * groups : groups, threads, frame.halves);
     if (frame.times != nullptr) {
         frame.times->threads = threads;
         for (int i = 0; i < threads; i++)

@@ -54,14 +54,17 @@ struct BandLanes {
     // count words of colour and count floats of depth as a clear leaves them; count a multiple
     // of 16 on 64-byte boundaries (a group's interleaved arrays).
     void (*clear)(std::uint32_t* colour, float* depth, std::int32_t count);
-    // One face's spans in the group's rows, drawn into the scratch's interleaved arrays.
-    void (*drawGroup)(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group, RowScratch* scratch);
+    // One face's spans in the group's rows, drawn into the scratch's interleaved arrays, in
+    // columns from .. to - 1 only (from a multiple of 16).
+    void (*drawGroup)(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group, std::int32_t from,
+                      std::int32_t to, RowScratch* scratch);
     // The interleaved colour and depth, as the faces left them, into the scratch's rows:
-    // columns 0 .. width - 1 and on to a whole vector.
-    void (*unpackGroup)(RowScratch* scratch, std::int32_t width);
-    // One interleaved array, all rowGroupSize rows of it, straight to rows of width words from
-    // out on; width a multiple of 16. [1] with streaming stores, [0] with ordinary ones.
-    void (*putGroup[2])(const std::uint32_t* group, std::uint32_t* out, std::int32_t width);
+    // columns from .. to - 1 (from a multiple of 16) and on to a whole vector.
+    void (*unpackGroup)(RowScratch* scratch, std::int32_t from, std::int32_t to);
+    // width columns of one interleaved array, all rowGroupSize rows of them, straight to rows
+    // stride words apart from out on; stride a multiple of 16. [1] with streaming stores, [0]
+    // with ordinary ones.
+    void (*putGroup[2])(const std::uint32_t* group, std::uint32_t* out, std::int32_t width, std::int32_t stride);
     // width words of a scratch row to a row of the frame, [1] streamed and [0] not, as above.
     void (*putRow[2])(std::uint32_t* out, const std::uint32_t* in, std::int32_t width);
     // The whole of row y of a glow's box blended into colour, that row's words from column 0.
@@ -92,12 +95,20 @@ inline bool RowsBypassCaches(std::uint64_t frameBytes, std::uint64_t threadBytes
     return frameBytes > caches.largest || threadBytes > 4 * caches.secondLevel;
 }
 
-// The groups of one frame dealt out before the threads start: as many runs of neighbouring
-// groups as there are threads (group_shares.cpp).
-void ShareGroups(std::int32_t groups, int threads);
-// Thread index's next group, or -1 when every group is taken; the threads of the call
-// relieve one another of what is left.
-std::int32_t NextGroup(int index, int threads);
+// The pieces of one frame's rows the threads take: each row group, or with halves each half of
+// a group's columns, group g's halves being pieces 2g and 2g + 1. Whole groups are drawn
+// faster, as a half steps its rows' values across the columns before it; halves let the last
+// pieces of a frame, taken while other threads wait for them, be half as long.
+// Dealt out before the threads start, as many runs of neighbouring pieces as there are
+// threads (group_shares.cpp).
+void ShareGroups(std::int32_t pieces, int threads, bool halves);
+// Thread index's next piece, or -1 when every piece is taken; the threads of the call relieve
+// one another of what is left. With halves, both halves of a group at once where the thread
+// can take them together: *count is 2 then, and 1 for a piece alone.
+std::int32_t NextGroup(int index, int threads, int* count);
+// The column where a group of a frame that wide is split into halves: a multiple of 16, so
+// that the right half starts on a whole vector and a line of its rows.
+inline std::int32_t HalfColumn(std::int32_t width) { return width / 32 * 16; }
 
 // Every thread's scratch at least width columns wide (row_scratch.cpp), grown on the main
 // thread between frames, never while workers run: the first of threads records, or null, with

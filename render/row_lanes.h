@@ -5,13 +5,14 @@
 // processor target beside render/span_lanes.h, inside a namespace of that target, with
 // OMBREL_LANES_TARGET defined as the attribute its lane types need (empty for none).
 
-// The group's interleaved colour and depth turned into its rows, columns 0 .. width - 1 and
-// on to a whole vector of R: R::width columns of R::width rows at a time.
+// The group's interleaved colour and depth turned into its rows, columns from .. to - 1 and
+// on to a whole vector of R (from a multiple of R::width): R::width columns of R::width rows at
+// a time.
 template <class R>
-OMBREL_LANES_TARGET void UnpackGroupLanes(RowScratch* scratch, std::int32_t width)
+OMBREL_LANES_TARGET void UnpackGroupLanes(RowScratch* scratch, std::int32_t from, std::int32_t to)
 {
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += R::width) {
-        for (std::int32_t x = 0; x < width; x += R::width) {
+        for (std::int32_t x = from; x < to; x += R::width) {
             typename R::F c[R::width], d[R::width];
             for (int j = 0; j < R::width; j++) {
                 c[j] = R::AsFloat(R::LoadWords(scratch->groupColour + GroupIndex(x + j, firstRow)));
@@ -39,20 +40,22 @@ OMBREL_LANES_TARGET __attribute__((always_inline)) inline void PutWords(std::uin
         L::StoreWords(p, i);
 }
 
-// One of the group's interleaved arrays streamed out to its rows of the frame buffers, out
-// being the first row's start and every row width words, straight from the interleaved words:
-// sixteen columns of R::width rows at a time, a whole line of each row, so that every line is
-// written at once. Word by word before the first line boundary, the same column in every row
-// as width is a multiple of sixteen, and after the last whole line.
+// One of the group's interleaved arrays streamed out to its rows of the frame buffers, width
+// columns of it to out, the first row's start, and every row stride words on (a multiple of
+// 16), straight from the interleaved words: sixteen columns of R::width rows at a time, a whole
+// line of each row, so that every line is written at once. Word by word before the first line
+// boundary, the same column in every row as the stride is a multiple of sixteen, and after the
+// last whole line.
 template <class R, bool stream>
-OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint32_t* out, std::int32_t width)
+OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint32_t* out, std::int32_t width,
+                                          std::int32_t stride)
 {
     constexpr std::int32_t line = 16;
     std::int32_t head = static_cast<std::int32_t>((64 - reinterpret_cast<std::uintptr_t>(out) % 64) % 64 / 4);
     head = head < width ? head : width;
     const std::int32_t lines = head + (width - head) / line * line;
     for (int r = 0; r < rowGroupSize; r++) {
-        std::uint32_t* row = out + static_cast<std::size_t>(r) * width;
+        std::uint32_t* row = out + static_cast<std::size_t>(r) * stride;
         for (std::int32_t x = 0; x < head; x++)
             row[x] = group[GroupIndex(x, r)];
         for (std::int32_t x = lines; x < width; x++)
@@ -62,7 +65,7 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
     // once, the processor runs out of places to gather them and writes them out in pieces.
     constexpr int blocks = line / R::width;
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += R::width) {
-        std::uint32_t* rows = out + static_cast<std::size_t>(firstRow) * width;
+        std::uint32_t* rows = out + static_cast<std::size_t>(firstRow) * stride;
         for (std::int32_t x = head; x < lines; x += line) {
             typename R::F c[blocks][R::width];
             for (int b = 0; b < blocks; b++) {
@@ -72,7 +75,7 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
             }
             for (int i = 0; i < R::width; i++)
                 for (int b = 0; b < blocks; b++)
-                    PutWords<R, stream>(rows + static_cast<std::size_t>(i) * width + x + b * R::width, R::AsInt(c[b][i]));
+                    PutWords<R, stream>(rows + static_cast<std::size_t>(i) * stride + x + b * R::width, R::AsInt(c[b][i]));
         }
     }
 }
@@ -81,7 +84,8 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
 // (sixteen lanes): eight of them, sixteen columns, turned into the eight rows' lines at once,
 // each line written by a single store.
 template <class L, bool stream>
-OMBREL_LANES_TARGET void StreamGroupPairs(const std::uint32_t* group, std::uint32_t* out, std::int32_t width)
+OMBREL_LANES_TARGET void StreamGroupPairs(const std::uint32_t* group, std::uint32_t* out, std::int32_t width,
+                                          std::int32_t stride)
 {
     static_assert(L::width == 2 * rowGroupSize, "two columns of every row a vector");
     constexpr std::int32_t line = 16;
@@ -89,7 +93,7 @@ OMBREL_LANES_TARGET void StreamGroupPairs(const std::uint32_t* group, std::uint3
     head = head < width ? head : width;
     const std::int32_t lines = head + (width - head) / line * line;
     for (int r = 0; r < rowGroupSize; r++) {
-        std::uint32_t* row = out + static_cast<std::size_t>(r) * width;
+        std::uint32_t* row = out + static_cast<std::size_t>(r) * stride;
         for (std::int32_t x = 0; x < head; x++)
             row[x] = group[GroupIndex(x, r)];
         for (std::int32_t x = lines; x < width; x++)
@@ -101,7 +105,7 @@ OMBREL_LANES_TARGET void StreamGroupPairs(const std::uint32_t* group, std::uint3
             c[j] = L::LoadWords(group + GroupIndex(x + 2 * j, 0));
         L::TransposePairs(c);
         for (int r = 0; r < rowGroupSize; r++)
-            PutWords<L, stream>(out + static_cast<std::size_t>(r) * width + x, c[r]);
+            PutWords<L, stream>(out + static_cast<std::size_t>(r) * stride + x, c[r]);
     }
 }
 

@@ -513,9 +513,11 @@ OMBREL_LANES_TARGET std::int32_t FirstShowing(typename R::F bound, int firstRow,
 // stepped into the tile arrays nor shaded: its running values are only moved on, by the same
 // adds, so the next tile starts from the same bits; and where that tile was the last one, the
 // rows are left.
+// Only columns from .. to - 1 are drawn: the rows' running values are stepped up to from by
+// the same adds, unshaded.
 template <class L>
 OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L>& light, const GroupSpans& group,
-                                       int firstRow, RowScratch* scratch)
+                                       int firstRow, std::int32_t from, std::int32_t to, RowScratch* scratch)
 {
     static_assert(tileColumns <= 64, "the hidden-piece bound counts at most 64 adds");
     using R = typename L::RowLanes;
@@ -541,7 +543,8 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
         end = rowEnd > end ? rowEnd : end;
         allStarted = group.first[r] > allStarted ? group.first[r] : allStarted;
     }
-    if (end == 0)
+    end = end < to ? end : to;
+    if (end == 0 || end <= from)
         return;
     F v[5];
     for (int value = 0; value < 5; value++)
@@ -550,6 +553,10 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
                        R::Splat(setup.uStep), R::Splat(setup.vStep)};
     const F rowFirst = R::Load(firsts);
     const F rowEnd = R::Load(ends);
+    if (begin < from) {
+        StepTile<R>(v, step, begin, from - begin, allStarted, rowFirst, nullptr, firstRow);
+        begin = from;
+    }
     const LaneColumns<L> columns = LaneColumnsOf<L>(group, firstRow);
     // Where the rest of the spans from here on may show, as far as the last look found.
     std::int32_t restShows = begin;
@@ -579,9 +586,10 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
     }
 }
 
+// A face's spans in the group's columns from .. to - 1.
 template <class L>
 OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const AxisLight* axis, const GroupSpans& group,
-                                   RowScratch* scratch)
+                                   std::int32_t from, std::int32_t to, RowScratch* scratch)
 {
     constexpr int rows = L::RowLanes::width;
     static_assert(rowGroupSize % rows == 0 && (L::width == rows || rows == rowGroupSize),
@@ -589,5 +597,5 @@ OMBREL_LANES_TARGET void DrawGroup(const FaceSetup& setup, const AxisLight* axis
     static_assert(L::width / rows <= rowScratchPadding, "a vector read past a row's end stays in its padding");
     const FaceLight<L> light = FaceLightOf<L>(setup, axis);
     for (int firstRow = 0; firstRow < rowGroupSize; firstRow += rows)
-        DrawGroupRows<L>(setup, light, group, firstRow, scratch);
+        DrawGroupRows<L>(setup, light, group, firstRow, from, to, scratch);
 }

@@ -14,7 +14,7 @@ import urllib.parse
 
 INLINE = re.compile(r'!?\[(?:[^\[\]]|\[[^\]]*\])*\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\)')
 REFERENCE = re.compile(r'^\s{0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s+.*)?$')
-HTML = re.compile(r'\b(?:src|href|srcset)\s*=\s*"([^"]*)"', re.IGNORECASE)
+HTML = re.compile(r'\b(?:src|href|srcset)\s*=\s*(?:"([^"]*)"|\'([^\']*)\')', re.IGNORECASE)
 FENCE = re.compile(r'^\s{0,3}(```+|~~~+)')
 HEADING = re.compile(r'^\s{0,3}#{1,6}\s+(.*?)\s*#*\s*$')
 
@@ -101,7 +101,7 @@ def targets(lines):
         yield line_at(m.start()), m.group(1)
     for m in HTML.finditer(joined):
         # A srcset lists "URL width" pairs.
-        for candidate in m.group(1).split(','):
+        for candidate in (m.group(1) if m.group(1) is not None else m.group(2)).split(','):
             if candidate.strip():
                 yield line_at(m.start()), candidate.split()[0]
 

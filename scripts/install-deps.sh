@@ -10,9 +10,9 @@
 #   scripts/install-deps.sh pictures what scripts/make-pictures.sh needs (the video build's,
 #                                   with python3 for the plots)
 #   scripts/install-deps.sh test    all of that, plus the cross compilers, qemu-user, Wine, Xvfb,
-#                                   chromium, node and npm, debootstrap, lintian and the tools the
-#                                   tests use (git clones the commit into the pristine roots,
-#                                   python3 checks the documents' links)
+#                                   chromium and firefox-esr, node and npm, debootstrap, lintian and
+#                                   the tools the tests use (git clones the commit into the pristine
+#                                   roots, python3 checks the documents' links)
 # Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -24,7 +24,7 @@ video=("${build[@]}" pkg-config libavcodec-dev libavformat-dev libswscale-dev li
 package=("${video[@]}" dpkg-dev file)
 # The animation in the README is made with --video, so the pictures need the video build.
 pictures=("${video[@]}" python3)
-test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium libgtest-dev libx11-dev
+test=("${package[@]}" "${web[@]}" lintian desktop-file-utils chromium firefox-esr libgtest-dev libx11-dev
       g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
       g++-aarch64-linux-gnu qemu-user
       wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick zip unzip

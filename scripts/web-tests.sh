@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/web-tests.sh: the browser page in Debian's chromium (tests/web/page_test.mjs,
-# through puppeteer-core from tests/web's lock file), the fast path's identity check, the
+# scripts/web-tests.sh: the browser page in Debian's chromium and Firefox ESR, where each is
+# installed (tests/web/page_test.mjs, through puppeteer-core from tests/web's lock file, which
+# drives Firefox through WebDriver BiDi), the fast path's identity check, the
 # page's key table and the goldens of the build without SIMD built for WebAssembly and run
 # under node, the package's contents, and the difference of the
 # WebAssembly runtime's sinf and cosf from glibc's. Called by scripts/test.sh.
@@ -40,12 +41,25 @@ fi
 echo "== web: the package"
 bash scripts/package-web.sh >/dev/null
 listing=$(unzip -Z1 dist/ombrel-web.zip | LC_ALL=C sort | tr '\n' ' ')
-want="LICENSE index.html ombrel-nosimd.js ombrel-nosimd.wasm ombrel-page.js ombrel-threads.js ombrel-threads.wasm ombrel-threads.worker.js ombrel.js ombrel.wasm text1.bmp text1.txt "
+want=""
+for file in LICENSE README.txt index.html ombrel-nosimd.js ombrel-nosimd.wasm ombrel-page.js ombrel-threads.js ombrel-threads.wasm \
+            ombrel-threads.worker.js ombrel.js ombrel.svg ombrel.wasm serve.py text1.bmp text1.txt; do
+  want+="ombrel-web/$file "
+done
+want="ombrel-web/ $want"
 if [[ $listing != "$want" ]]; then
   echo "  FAILED: dist/ombrel-web.zip holds: $listing" >&2
   exit 1
 fi
-echo "  dist/ombrel-web.zip holds the page, the three programs, the font files and the licence"
+echo "  dist/ombrel-web.zip holds one folder: the page, the three programs, the font files, the icon, the licence, README.txt and serve.py"
 
-echo "== web: the page in chromium"
-(cd tests/web && node --test page_test.mjs)
+# Each browser engine that is installed; chromium at least.
+for engine in chromium firefox; do
+  binary=$( [[ $engine == chromium ]] && echo /usr/bin/chromium || echo /usr/bin/firefox-esr )
+  if [[ $engine == firefox && ! -x $binary ]]; then
+    echo "== web: the page in firefox: not installed (firefox-esr), left out"
+    continue
+  fi
+  echo "== web: the page in $engine"
+  (cd tests/web && OMBREL_BROWSER=$engine node --test page_test.mjs)
+done

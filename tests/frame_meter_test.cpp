@@ -33,7 +33,6 @@ protected:
                 strip[(d * glyphHeight + i) * glyphWidth + d] = white;
         digitFont = DigitFont{10, glyphHeight, glyphWidth, glyphSpacing, strip.data()};
         UseScreen(40, 5);
-        savedMeter = frameMeter;
     }
 
     void TearDown() override
@@ -42,8 +41,7 @@ protected:
         frameBuffers.colourBuffer = nullptr;
         screenWidth = 0;
         screenHeight = 0;
-        frameMeter = savedMeter;
-        ResetHeadlessPlatform();
+        ResetProgramState();
     }
 
     // Black screen of width x height, followed by guard words that must stay untouched.
@@ -82,7 +80,6 @@ protected:
 
     std::vector<std::uint32_t> strip;
     std::vector<std::uint32_t> pixels;
-    FrameMeter savedMeter{};
 };
 
 struct NumberCase {

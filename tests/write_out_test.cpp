@@ -61,30 +61,38 @@ bool GuardsKept(const Guarded& g)
     return true;
 }
 
+// A group's columns from column from on (a half's, where from is not 0) to rows stride words
+// apart; every other word of the rows is left as it was.
 TEST(WriteOut, GroupToRows)
 {
+    struct Case {
+        std::int32_t stride, from;
+    };
+    const Case cases[] = {{16, 0}, {48, 0}, {48, 16}, {1936, 0}, {1936, 960}};
     for (int lanes : LaneWidths()) {
         const BandLanes& band = BandLanesOf(lanes);
-        for (std::int32_t width : {16, 48, 1936}) {
-            std::vector<std::uint32_t> group(static_cast<std::size_t>(width) * rowGroupSize);
-            for (std::int32_t x = 0; x < width; x++)
+        for (const Case& c : cases) {
+            std::vector<std::uint32_t> group(static_cast<std::size_t>(c.stride) * rowGroupSize);
+            for (std::int32_t x = 0; x < c.stride; x++)
                 for (int r = 0; r < rowGroupSize; r++)
                     group[GroupIndex(x, r)] = static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(x);
             for (std::size_t start : {0, 1, 5, 15}) {
                 for (int stream = 0; stream < 2; stream++) {
                     Guarded out = MakeGuarded(group.size(), start);
-                    band.putGroup[stream](group.data(), out.at, width);
+                    band.putGroup[stream](group.data() + GroupIndex(c.from, 0), out.at + c.from, c.stride - c.from,
+                                          c.stride);
                     FinishStreams();
-                    SCOPED_TRACE(testing::Message() << lanes << " lanes, width " << width << ", start " << start
-                                                    << (stream ? ", streamed" : ", ordinary"));
+                    SCOPED_TRACE(testing::Message() << lanes << " lanes, stride " << c.stride << ", from " << c.from
+                                                    << ", start " << start << (stream ? ", streamed" : ", ordinary"));
                     EXPECT_TRUE(GuardsKept(out));
-                    for (int r = 0; r < rowGroupSize; r++)
-                        for (std::int32_t x = 0; x < width; x++)
-                            if (out.at[static_cast<std::size_t>(r) * width + x] != group[GroupIndex(x, r)]) {
+                    bool same = true;
+                    for (int r = 0; r < rowGroupSize && same; r++)
+                        for (std::int32_t x = 0; x < c.stride && same; x++) {
+                            const std::uint32_t want = x < c.from ? untouched : group[GroupIndex(x, r)];
+                            same = out.at[static_cast<std::size_t>(r) * c.stride + x] == want;
+                            if (!same)
                                 ADD_FAILURE() << "row " << r << " column " << x;
-                                r = rowGroupSize;
-                                break;
-                            }
+                        }
                 }
             }
         }

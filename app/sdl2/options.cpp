@@ -17,7 +17,9 @@ const char shellUsage[] =
     "  --help          show this and exit\n"
     "  --version       show the version and exit\n"
     "Mouse: slide the view; right button held: turn it. W S D A Q E: move the light along the\n"
-    "scene's axes; R F: its power. Escape quits; after a focus loss (a pause) it resumes.\n";
+    "scene's axes; R F: its power. Escape quits; after a focus loss (a pause) it resumes.\n"
+    "F12 (or PrintScreen) writes the frame on screen as ombrel-YYYYMMDD-HHMMSS.png in\n"
+    "$XDG_PICTURES_DIR, or else the working directory.\n";
 
 // Bounded so that the window's pixel count fits the 32-bit product the display takes.
 constexpr std::int64_t maxWindowSide = 16384;

@@ -324,6 +324,31 @@ int OnLostConnection(void*)
     return 0;
 }
 
+// The head of Xlib's report of a failed request, as its ABI lays it out.
+struct XlibErrorEvent {
+    int type;
+    void* display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+constexpr unsigned char badWindow = 3;
+
+// A request that failed and that SDL did not expect (SDL sets handlers of its own around the
+// requests it expects may fail): Xlib's own handler prints several lines and exits. Mostly the
+// window destroyed from outside; said in one line of ours, as a lost display.
+int OnFailedRequest(void*, void* report)
+{
+    const auto* error = static_cast<const XlibErrorEvent*>(report);
+    if (error->errorCode == badWindow)
+        LoseDisplay("the window was destroyed from outside");
+    char why[64];
+    std::snprintf(why, sizeof why, "X error %d on request %d", error->errorCode, error->requestCode);
+    LoseDisplay(why);
+}
+
 void CatchLostConnection()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -334,9 +359,14 @@ void CatchLostConnection()
         return;
     using IoHandler = int (*)(void*);
     using SetIoHandler = IoHandler (*)(IoHandler);
-    const auto set = reinterpret_cast<SetIoHandler>(dlsym(xlib, "XSetIOErrorHandler"));
-    if (set != nullptr)
-        set(OnLostConnection);
+    using ErrorHandler = int (*)(void*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    const auto setIo = reinterpret_cast<SetIoHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    const auto setError = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
+    if (setIo != nullptr)
+        setIo(OnLostConnection);
+    if (setError != nullptr)
+        setError(OnFailedRequest);
 }
 
 // Whether DISPLAY names an X screen other than the first (":0.1"). SDL's XRandR list of

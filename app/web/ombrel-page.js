@@ -1,14 +1,15 @@
 // ombrel-page.js: starts the program in the page. Before anything is asked of the user it
 // finds what the browser can run (WebAssembly, its SIMD, shared memory) and picks the build:
 // the threaded one where the page is cross-origin isolated, the single-thread one otherwise,
-// the reference loops' build where SIMD is missing; it fetches the font files, bounded by
-// what text1.txt says the strip takes, and shows a start screen saying what it found. Start
-// sizes the canvas to the screen (or to ?size=WxH) after checking that the browser's canvas
-// holds that size, and runs a new instance of the program, which decides everything else;
-// this only carries pixels and messages, and says in one line what stops or pauses it. Its
-// "Save picture" button (and F12 or PrintScreen, where the browser leaves them to the page)
-// downloads the frame on screen as a PNG; "Record video" captures the canvas as WebM through
-// the browser's own MediaRecorder until pressed again.
+// the reference loops' build where SIMD is missing. It then fetches everything that build
+// needs and compiles it, within a time limit, so that whatever cannot be had is said on the
+// start screen in plain words before Start is offered, never after the page went full
+// screen. Start sizes the canvas to the screen (or to ?size=WxH) after checking that the
+// browser's canvas holds that size, and runs a new instance of the program from what was
+// fetched, which decides everything else; this only carries pixels and messages, and says in
+// one line what stops or pauses it. Its "Save picture" button (and F12 or PrintScreen, where
+// the browser leaves them to the page) downloads the frame on screen as a PNG; "Record video"
+// captures the canvas as WebM through the browser's own MediaRecorder until pressed again.
 'use strict';
 (function () {
   const params = new URLSearchParams(location.search);
@@ -24,19 +25,22 @@
   const maxStripWords = 64 * 1024 * 1024 / 4 - 1;
   const maxFontTextBytes = 4096;
   const fontMissing = 'No usable font (text1.txt and text1.bmp) beside the page: the frame-rate figure is off.';
+  const fontUnusable = (name, why) => `No usable font: ${name} is not a usable font file (${why}), so the frame-rate figure is off.`;
   const noSimd = 'This browser\'s WebAssembly has no SIMD instructions: Ombrel runs its reference loops '
     + 'instead, the same pictures more slowly.';
   // The smallest module with a SIMD instruction: one function returning v128.const 0.
   const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
     10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
   const builds = {
-    threads: { script: 'ombrel-threads.js', name: 'threaded build' },
-    single: { script: 'ombrel.js', name: 'single-thread build' },
-    nosimd: { script: 'ombrel-nosimd.js', name: 'reference-loop build (no SIMD)' },
+    threads: { script: 'ombrel-threads.js', wasm: 'ombrel-threads.wasm', worker: 'ombrel-threads.worker.js',
+      name: 'threaded build' },
+    single: { script: 'ombrel.js', wasm: 'ombrel.wasm', name: 'single-thread build' },
+    nosimd: { script: 'ombrel-nosimd.js', wasm: 'ombrel-nosimd.wasm', name: 'reference-loop build (no SIMD)' },
   };
 
   window.ombrelFrames = 0;
-  window.ombrelStats = { build: null, state: 'waiting', threads: 0, lanes: 0, frameMs: [], convertMs: [], showMs: [] };
+  window.ombrelStats = { build: null, state: 'waiting', threads: 0, lanes: 0, frameMs: [], convertMs: [], showMs: [],
+    frameStarts: [], frameEnds: [] };
   const stats = window.ombrelStats;
 
   const notes = [];  // what the start screen says about this browser and this server
@@ -48,11 +52,23 @@
   let lastPointer = null;
   let program = null;
 
+  const touchScreen = navigator.maxTouchPoints > 0;
+  document.documentElement.classList.add(touchScreen ? 'touch' : 'mouse');
+
+  // What cannot be had is said on the start screen, with no Start to press: full screen and
+  // the pointer are given back if a running program failed.
   function Stop(message) {
     stats.state = 'failed';
-    startScreen.hidden = true;
-    document.body.appendChild(line);
+    if (document.pointerLockElement) document.exitPointerLock();
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    for (const id of ['start-button', 'fullscreen-button', 'go-on-button', 'stop-button', 'pixels', 'size-line'])
+      Element(id).hidden = true;
+    status.hidden = true;
+    Element('share').hidden = true;
+    Element('dock-buttons').hidden = true;
+    Element('tagline').after(line);
     line.textContent = message;
+    startScreen.hidden = false;
   }
 
   function ParseSize(text) {
@@ -74,35 +90,83 @@
     }
   }
 
-  async function Exists(name) {
-    try {
-      return (await fetch(name, { method: 'HEAD', cache: 'no-store' })).ok;
-    } catch (error) {
-      return false;
-    }
+  // A problem the page can name; its message is the whole line the user reads.
+  class Unavailable extends Error {}
+
+  // A download that receives nothing for this long has stalled.
+  const stallMs = Number(params.get('stall')) > 0 ? Number(params.get('stall')) : 20000;
+  const javaScriptType = /^(text|application)\/(javascript|ecmascript|x-javascript)\b/i;
+
+  let bytesFetched = 0;
+  function SayLoading(name) {
+    line.textContent = `Loading ${name}… (${Math.round(bytesFetched / 1024)} kB so far)`;
   }
 
-  // The whole file when it has at most limit bytes; null when it is absent, unreadable or
-  // longer, and then no more than limit bytes and one chunk were ever held.
-  async function FetchAtMost(name, limit) {
+  // The whole file, or null when the server has none. At most limit bytes are ever held: a
+  // longer file gives tooLong. A connection that fails, an answer other than 200 or 404, or
+  // a stall is an Unavailable naming the file. javaScript asks that the server call it
+  // JavaScript, since browsers refuse a worker script sent as anything else.
+  async function Download(name, { limit = Infinity, javaScript = false, optional = false } = {}) {
+    const abort = new AbortController();
+    let timer = null;
+    const Arm = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => abort.abort(), stallMs);
+    };
+    Arm();
+    const stalled = () => new Unavailable(`Ombrel cannot start: the download of ${name} stalled (nothing came for `
+      + `${Math.round(stallMs / 1000)} s). Reload the page to try again.`);
     try {
-      const response = await fetch(name, { cache: 'no-store' });
-      if (!response.ok || Number(response.headers.get('Content-Length')) > limit) {
-        if (response.body) response.body.cancel().catch(() => {});
-        return null;
+      let response;
+      try {
+        response = await fetch(name, { signal: abort.signal });
+      } catch (error) {
+        if (abort.signal.aborted) throw stalled();
+        throw new Unavailable(`Ombrel cannot start: the server did not send ${name} (the connection failed). `
+          + 'Reload the page to try again.');
+      }
+      if (response.status === 404 || response.status === 410) {
+        response.body?.cancel().catch(() => {});
+        if (optional) return null;
+        throw new Unavailable(`Ombrel cannot start: the server has no ${name} (it answered ${response.status}). `
+          + 'Every file of the package must sit beside index.html.');
+      }
+      if (!response.ok) {
+        response.body?.cancel().catch(() => {});
+        throw new Unavailable(`Ombrel cannot start: the server refused ${name} (it answered ${response.status}).`);
+      }
+      const type = response.headers.get('Content-Type') || 'no type';
+      if (javaScript && !javaScriptType.test(type)) {
+        response.body?.cancel().catch(() => {});
+        throw new Unavailable(`Ombrel cannot start: the server sends ${name} as ${type.split(';')[0]}, not as `
+          + 'JavaScript, and the browser will not run it. Serve .js files as text/javascript (python3 serve.py '
+          + 'in the package\'s folder does).');
+      }
+      if (Number(response.headers.get('Content-Length')) > limit) {
+        response.body.cancel().catch(() => {});
+        return { tooLong: true };
       }
       const reader = response.body.getReader();
       const chunks = [];
       let total = 0;
       for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        total += value.length;
+        let piece;
+        try {
+          piece = await reader.read();
+        } catch (error) {
+          if (abort.signal.aborted) throw stalled();
+          throw new Unavailable(`Ombrel cannot start: the download of ${name} broke off. Reload the page to try again.`);
+        }
+        Arm();
+        if (piece.done) break;
+        total += piece.value.length;
+        bytesFetched += piece.value.length;
         if (total > limit) {
           reader.cancel().catch(() => {});
-          return null;
+          return { tooLong: true };
         }
-        chunks.push(value);
+        chunks.push(piece.value);
+        SayLoading(name);
       }
       const bytes = new Uint8Array(total);
       let at = 0;
@@ -110,10 +174,72 @@
         bytes.set(chunk, at);
         at += chunk.length;
       }
-      return bytes;
+      return { bytes, type };
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  // Whether the page may run workers and scripts made from its own bytes; a strict
+  // Content-Security-Policy can forbid it, and then the workers fetch the files by name.
+  function BlobWorkersAllowed() {
+    return new Promise((resolve) => {
+      let worker = null;
+      const urls = [];
+      const Done = (allowed) => {
+        if (worker) worker.terminate();
+        worker = null;
+        for (const url of urls) URL.revokeObjectURL(url);
+        resolve(allowed);
+      };
+      try {
+        const Url = (text) => {
+          urls.push(URL.createObjectURL(new Blob([text], { type: 'text/javascript' })));
+          return urls[urls.length - 1];
+        };
+        const imported = Url('self.ombrelImported = 1;');
+        worker = new Worker(Url('onmessage = (e) => { importScripts(e.data); postMessage(self.ombrelImported); };'));
+        worker.onmessage = (event) => Done(event.data === 1);
+        worker.onerror = () => Done(false);
+        worker.postMessage(imported);
+        setTimeout(() => Done(false), 3000);
+      } catch (error) {
+        Done(false);
+      }
+    });
+  }
+
+  // The page's own Content-Security-Policy, when the server sends one, to tell a refused
+  // compile from a broken file.
+  async function PagePolicy() {
+    try {
+      const response = await fetch(location.href, { method: 'HEAD' });
+      return response.headers.get('Content-Security-Policy');
     } catch (error) {
       return null;
     }
+  }
+
+  async function Compile(name, bytes) {
+    try {
+      return await WebAssembly.compile(bytes);
+    } catch (error) {
+      const policy = await PagePolicy();
+      if (policy !== null || /Content.Security|CSP|unsafe-eval|wasm-eval/i.test(String(error)))
+        throw new Unavailable('Ombrel cannot start: the server forbids WebAssembly on this page (its '
+          + 'Content-Security-Policy lacks \'wasm-unsafe-eval\'), and Ombrel is WebAssembly.');
+      throw new Unavailable(`Ombrel cannot start: this browser could not compile ${name} (${error.message || error}).`);
+    }
+  }
+
+  function LoadScript(name) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = name;
+      script.onload = resolve;
+      script.onerror = () => reject(new Unavailable(`Ombrel cannot start: the browser would not run ${name}.`));
+      document.body.appendChild(script);
+    });
   }
 
   // The bitmap's length as the program reads it (its header, then glyphs * height rows of
@@ -128,12 +254,21 @@
     return bmpHeaderBytes + rows * (width * 3 + width % 4);
   }
 
-  // Both font files, or neither: a bitmap longer than its strip is no font of ours.
+  // Both font files, or neither, with a note when they are not a font of ours: a bitmap
+  // shorter or longer than its strip, or one that is no bitmap at all.
   async function FetchFont() {
-    const text = await FetchAtMost('text1.txt', maxFontTextBytes);
-    const stripBytes = text && StripFileBytes(new TextDecoder().decode(text));
-    const bitmap = stripBytes && await FetchAtMost('text1.bmp', stripBytes);
-    return bitmap ? [{ name: 'text1.txt', bytes: text }, { name: 'text1.bmp', bytes: bitmap }] : [];
+    const text = await Download('text1.txt', { limit: maxFontTextBytes, optional: true });
+    if (text === null) return { files: [], note: fontMissing };
+    const stripBytes = text.bytes && StripFileBytes(new TextDecoder().decode(text.bytes));
+    if (!stripBytes) return { files: [], note: fontUnusable('text1.txt', 'its four counts are not a strip\'s') };
+    const bitmap = await Download('text1.bmp', { limit: stripBytes, optional: true });
+    if (bitmap === null) return { files: [], note: fontMissing };
+    if (bitmap.tooLong) return { files: [], note: fontUnusable('text1.bmp', 'it is longer than text1.txt says') };
+    if (bitmap.bytes.length < stripBytes)
+      return { files: [], note: fontUnusable('text1.bmp', `it has ${bitmap.bytes.length} bytes, and text1.txt's strip needs ${stripBytes}`) };
+    if (bitmap.bytes[0] !== 0x42 || bitmap.bytes[1] !== 0x4d)
+      return { files: [], note: fontUnusable('text1.bmp', 'it does not begin as a bitmap does') };
+    return { files: [{ name: 'text1.txt', bytes: text.bytes }, { name: 'text1.bmp', bytes: bitmap.bytes }], note: null };
   }
 
   // Past its limits a browser's canvas keeps its size but draws nothing, so one of the size
@@ -160,19 +295,43 @@
     return `Ombrel cannot start: this browser's canvas cannot hold ${size.width}x${size.height} pixels.`;
   }
 
+  function PixelScale() {
+    const css = document.querySelector('input[name="pixels"]:checked').value === 'css';
+    return css ? 1 : window.devicePixelRatio;
+  }
+
   // Device pixels, what the screen shows, unless the start screen's lighter choice is taken.
   function ScreenSize() {
-    const css = document.querySelector('input[name="pixels"]:checked').value === 'css';
-    const scale = css ? 1 : window.devicePixelRatio;
+    const scale = PixelScale();
     return { width: Math.round(window.innerWidth * scale), height: Math.round(window.innerHeight * scale) };
   }
 
-  // Full screen only when the canvas is the whole window; the pointer lock in either case.
-  // Both need a click, and the page works without them, saying so. The lock is asked for
-  // first: entering full screen can use up the click's permission.
+  const fullScreenPossible = (fixedSize) => !fixedSize && document.fullscreenEnabled !== false
+    && typeof document.documentElement.requestFullscreen === 'function';
+
+  // What Start will draw: the whole screen where it can go full screen, else the window.
+  function PlannedSize(fixedSize, scale = PixelScale()) {
+    if (fixedSize) return fixedSize;
+    const [w, h] = fullScreenPossible(fixedSize) ? [screen.width, screen.height] : [window.innerWidth, window.innerHeight];
+    return { width: Math.round(w * scale), height: Math.round(h * scale) };
+  }
+
+  // Entering full screen and taking the lock can make up pointer movement (Firefox reports
+  // the hidden toolbar's height as a move under the new lock); moves until these changes have
+  // settled are not the user's.
+  const settleMs = 250;
+  let settleUntil = 0;
+  const Unsettle = () => { settleUntil = performance.now() + settleMs; };
+  for (const type of ['fullscreenchange', 'pointerlockchange']) document.addEventListener(type, Unsettle, true);
+  window.addEventListener('resize', Unsettle, true);
+
+  // Full screen only when the canvas is the whole window; the pointer lock in either case,
+  // but not on a touch screen, which has no pointer to lock. Both need a click, and the page
+  // works without them, saying so. The lock is asked for first: entering full screen can use
+  // up the click's permission.
   function AskForScreen(fixedSize) {
     let lock = Promise.resolve();
-    if (document.pointerLockElement !== canvas && canvas.requestPointerLock) {
+    if (!touchScreen && document.pointerLockElement !== canvas && canvas.requestPointerLock) {
       lock = new Promise((resolve) => {
         const done = () => {
           document.removeEventListener('pointerlockchange', done);
@@ -188,15 +347,15 @@
         } catch (error) { done(); }
       });
     }
-    let screen = Promise.resolve();
-    if (!fixedSize && !document.fullscreenElement && document.documentElement.requestFullscreen)
-      screen = document.documentElement.requestFullscreen().catch(() => {});
-    return Promise.all([lock, screen]);
+    let screenAsked = Promise.resolve();
+    if (fullScreenPossible(fixedSize) && !document.fullscreenElement)
+      screenAsked = document.documentElement.requestFullscreen().catch(() => {});
+    return Promise.all([lock, screenAsked]);
   }
 
   function RunningLine() {
     const said = performance.now() - startedAt < startNotesMs ? [...startNotes] : [];
-    if (lockWanted && document.pointerLockElement !== canvas) {
+    if (lockWanted && !touchScreen && document.pointerLockElement !== canvas) {
       said.push(lockHad ? 'The pointer is not locked: a click locks it. Escape now stops Ombrel.'
         : 'The pointer lock was refused: the view follows the pointer across the page.');
     }
@@ -207,19 +366,37 @@
     if (stats.state === 'running') line.textContent = RunningLine();
   }
 
+  // The smallest step the page clock takes here: a browser that coarsens it (Firefox to
+  // whole milliseconds where the page is not isolated) cannot time a frame more finely.
+  function ClockStepMs() {
+    let step = Infinity;
+    let last = performance.now();
+    const end = last + 10;
+    for (let now = last; now < end; now = performance.now()) {
+      if (now !== last) {
+        step = Math.min(step, now - last);
+        last = now;
+      }
+    }
+    return step;
+  }
+  const clockStep = ClockStepMs();
+  const frameDigits = clockStep >= 0.5 ? 0 : clockStep >= 0.05 ? 1 : 2;
+  const clockWords = frameDigits === 0 ? ` · clock in ${Math.round(clockStep)} ms steps` : '';
+
   let statusShownAt = 0;
   function ShowStatus() {
     const now = performance.now();
     if (status.hidden || now - statusShownAt < 250) return;
     statusShownAt = now;
     const recent = stats.frameMs.slice(-15).sort((a, b) => a - b);
-    const frame = recent.length ? recent[recent.length >> 1].toFixed(2) + ' ms' : '-';
+    const frame = recent.length ? recent[recent.length >> 1].toFixed(frameDigits) + ' ms' : '-';
     const lanes = stats.lanes ? `${stats.lanes} SIMD lanes` : 'reference loops';
     Element('status-text').textContent = `${builds[stats.build].name} · ${stats.threads} `
-      + `thread${stats.threads === 1 ? '' : 's'} · ${lanes} · frame ${frame}`;
+      + `thread${stats.threads === 1 ? '' : 's'} · ${lanes}${clockWords} · frame ${frame}`;
   }
 
-  function Settings(size, fonts) {
+  function Settings(size, prepared) {
     const threadCount = params.get('threads');
     let image = null;
     const context = canvas.getContext('2d', { alpha: false });
@@ -228,8 +405,18 @@
       arguments: threadCount === null ? [] : ['--threads', threadCount],
       ombrelPointer: lastPointer,
       preRun: [(module) => {
-        for (const font of fonts) module.FS.writeFile(font.name, font.bytes);
+        for (const font of prepared.fonts) module.FS.writeFile(font.name, font.bytes);
       }],
+      // The module compiled before Start; the threaded build hands it to its workers too.
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(prepared.module, imports).then((instance) => receive(instance, prepared.module),
+          (error) => Stop(`Ombrel cannot start: the browser could not run it (${error}).`));
+        return {};
+      },
+      // The workers take the scripts the page already fetched, where the page may make
+      // scripts of its own bytes, and fetch them by name (from the cache) where not.
+      locateFile(name, directory) { return prepared.urls[name] || directory + name; },
+      mainScriptUrlOrBlob: prepared.scriptBlob || undefined,
       // The pixels are already R, G, B, 255, so no per-pixel work is done here. ImageData
       // wraps the program's memory where it can; shared memory it cannot, and the threaded
       // build's frame is copied out in one piece.
@@ -247,14 +434,17 @@
         Keep(stats.showMs, performance.now() - start);
         window.ombrelFrames++;
       },
-      ombrelFrameDone(frameMs) {
+      ombrelFrameDone(frameMs, startMs, endMs) {
         Keep(stats.frameMs, frameMs);
+        Keep(stats.frameStarts, startMs);
+        Keep(stats.frameEnds, endMs);
         ShowStatus();
       },
       ombrelShowBuild(threads, lanes) {
         stats.threads = threads;
         stats.lanes = lanes;
       },
+      ombrelSettling() { return performance.now() < settleUntil; },
       // The program hides the cursor while it runs; unlocked, the pointer still drives the
       // view, so it stays in sight (and under the lock the browser hides it anyway).
       ombrelShowCursor(show) {
@@ -263,12 +453,22 @@
       ombrelShowState(active, ended) {
         stats.state = ended ? 'stopped' : active ? 'running' : 'paused';
         if (ended) {
+          menuWish = null;
           if (document.pointerLockElement) document.exitPointerLock();
+          status.hidden = true;
           line.textContent = 'Ombrel has stopped. Start it again below.';
-          ShowStartScreen('Start again');
+          ShowStartScreen('stopped');
         } else {
-          line.textContent = active ? RunningLine() : 'Paused. Click to go on (coming back to this tab '
-            + 'needs a click too); Escape goes on without the pointer lock.';
+          // The menu's wish is carried out as the program takes each Escape: a paused session
+          // goes on, and a session going on is stopped by the next.
+          if (menuWish && !active) PressEscape();
+          if (menuWish === 'stop' && active) PressEscape();
+          if (menuWish === 'go on' && active) menuWish = null;
+          if (active && menuShown && !menuWish) HideStartScreen();
+          line.textContent = active ? RunningLine() : touchScreen
+            ? 'Paused. Tap the picture to go on.'
+            : 'Paused. Click to go on (coming back to this tab needs a click too); Escape goes on without the '
+              + 'pointer lock.';
         }
       },
       ombrelFail(message) { Stop('Ombrel cannot start: ' + message); },
@@ -276,10 +476,9 @@
     };
   }
 
-  async function Start(fixedSize, fonts) {
-    startScreen.hidden = true;
-    document.body.appendChild(line);
-    line.textContent = 'Loading…';
+  async function Start(fixedSize, prepared) {
+    HideStartScreen();
+    line.textContent = 'Starting…';
     stats.state = 'loading';
     const size = fixedSize || ScreenSize();
     if (!CanvasHolds(size.width, size.height)) {
@@ -295,31 +494,53 @@
     }
     startNotes = [];
     lockHad = document.pointerLockElement === canvas;
-    if (!fixedSize && lockWanted && !document.fullscreenElement) startNotes.push('Full screen was refused.');
-    if (!fonts.length) startNotes.push(fontMissing);
+    if (fullScreenPossible(fixedSize) && lockWanted && !document.fullscreenElement) startNotes.push('Full screen was refused.');
+    if (prepared.fontNote) startNotes.push(prepared.fontNote);
     if (stats.build === 'nosimd') startNotes.push(noSimd);
     startedAt = performance.now();
     setTimeout(SayRunning, startNotesMs);
     status.hidden = !Element('show-status').checked;
     Element('share').hidden = false;
-    Element('pad').hidden = !(navigator.maxTouchPoints > 0);
+    Element('dock-buttons').hidden = !touchScreen;
     // A stopped program has let go of the page's events; its workers go with it.
     if (program && program.PThread) program.PThread.terminateAllThreads();
     program = null;
     try {
-      program = await window.OmbrelProgram(Settings(size, fonts));
+      program = await window.OmbrelProgram(Settings(size, prepared));
     } catch (error) {
       Stop('Ombrel cannot start: the browser could not run it (' + error + ').');
     }
   }
 
-  function ShowStartScreen(label) {
-    Element('start-button').textContent = label;
-    startScreen.querySelector('h1').after(line);
+  // The start screen, first as the page opens (Start), after a stop (Start again), or as
+  // the menu of a paused session (Go on, Stop).
+  let menuShown = false;
+  let menuWish = null;  // 'go on' or 'stop', asked for on the menu and not yet done
+  function ShowStartScreen(mode) {
+    menuShown = mode === 'menu';
+    Element('start-button').textContent = mode === 'stopped' ? 'Start again' : 'Start';
+    Element('start-button').hidden = menuShown;
+    Element('go-on-button').hidden = !menuShown;
+    Element('stop-button').hidden = !menuShown;
+    Element('pixels-choice').disabled = menuShown;
+    Element('tagline').after(line);
     if (recorder) recorder.stop();
     Element('share').hidden = true;
-    Element('pad').hidden = true;
+    Element('dock-buttons').hidden = true;
     startScreen.hidden = false;
+  }
+
+  function HideStartScreen() {
+    menuShown = false;
+    startScreen.hidden = true;
+    Element('dock').appendChild(line);
+    if (['running', 'paused'].includes(stats.state)) Element('dock-buttons').hidden = !touchScreen;
+  }
+
+  // The program takes an Escape press as a key of its own, as from the keyboard.
+  function PressEscape() {
+    for (const type of ['keydown', 'keyup'])
+      window.dispatchEvent(new KeyboardEvent(type, { key: 'Escape', code: 'Escape', keyCode: 27, bubbles: true }));
   }
 
   document.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -328,10 +549,33 @@
     document.addEventListener(type, (event) => { lastPointer = { x: event.clientX, y: event.clientY }; }, true);
   }
   // Presses on the page's own controls are the page's: the program never sees them.
+  const pageControls = '#start, #status, #share, #dock';
   window.addEventListener('mousedown', (event) => {
-    if (event.target.closest && event.target.closest('#start, #status, #share')) event.stopPropagation();
+    if (event.target.closest && event.target.closest(pageControls)) event.stopPropagation();
   }, true);
   Element('status-hide').addEventListener('click', () => { status.hidden = true; });
+
+  // Everything the build needs, fetched and compiled; an Unavailable says what is missing.
+  async function Fetch(build) {
+    const { script, wasm, worker } = builds[build];
+    const prepared = { urls: {}, scriptBlob: null };
+    const scriptFile = await Download(script, { javaScript: true });
+    const workerFile = worker ? await Download(worker, { javaScript: true }) : null;
+    const wasmFile = await Download(wasm);
+    const font = await FetchFont();
+    prepared.fonts = font.files;
+    prepared.fontNote = font.note;
+    line.textContent = `Compiling ${wasm}…`;
+    prepared.module = await Compile(wasm, wasmFile.bytes);
+    if (worker && await BlobWorkersAllowed()) {
+      prepared.scriptBlob = new Blob([scriptFile.bytes], { type: 'text/javascript' });
+      prepared.urls[worker] = URL.createObjectURL(new Blob([workerFile.bytes], { type: 'text/javascript' }));
+    }
+    await LoadScript(script);
+    if (typeof window.OmbrelProgram !== 'function')
+      throw new Unavailable(`Ombrel cannot start: ${script} is not the program it should be.`);
+    return prepared;
+  }
 
   // ombrel-YYYYMMDD-HHMMSS.EXTENSION at the local time, as the desktop program names its own.
   function MomentName(extension) {
@@ -341,7 +585,7 @@
       + `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.${extension}`;
   }
 
-  function Download(blob, name) {
+  function SaveFile(blob, name) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
     link.download = name;
@@ -357,7 +601,7 @@
     if (!['running', 'paused'].includes(stats.state)) return;
     const name = MomentName('png');
     canvas.toBlob((blob) => {
-      if (blob) Download(blob, name);
+      if (blob) SaveFile(blob, name);
       else line.textContent = 'No picture: this browser could not make a PNG of the canvas.';
     }, 'image/png');
   }
@@ -382,7 +626,7 @@
     recorder.onstop = () => {
       recorder = null;
       button.textContent = 'Record video';
-      if (chunks.length) Download(new Blob(chunks, { type: 'video/webm' }), name);
+      if (chunks.length) SaveFile(new Blob(chunks, { type: 'video/webm' }), name);
     };
     recorder.start(1000);
     button.textContent = 'Stop recording';
@@ -398,7 +642,13 @@
     }
   }, true);
 
+
   async function Prepare() {
+    if (location.protocol === 'file:') {
+      return Stop('Ombrel cannot start from a file opened on disk: a browser lets such a page fetch nothing, '
+        + 'and Ombrel fetches its program. Open it through a web server: in this folder run python3 serve.py '
+        + 'and open the address it prints (README.txt says more).');
+    }
     const sizeText = params.get('size');
     const fixedSize = sizeText === null ? null : ParseSize(sizeText);
     if (sizeText !== null && fixedSize === null)
@@ -412,27 +662,23 @@
     if (support === 'none') return Stop('Ombrel cannot run here: this browser has no WebAssembly.');
     const build = support === 'nosimd' ? 'nosimd' : window.crossOriginIsolated === true ? 'threads' : 'single';
     if (build === 'nosimd') {
-      if (!await Exists('ombrel-nosimd.wasm'))
-        return Stop('Ombrel cannot run here: this browser\'s WebAssembly has no SIMD instructions.');
       notes.push(noSimd);
     } else if (build === 'single') {
-      notes.push('One thread: the page is not served cross-origin isolated, so the browser gives it no shared memory.');
+      notes.push('One thread: the page is not served cross-origin isolated, so the browser gives it no shared '
+        + 'memory. A server that sends the two headers Cross-Origin-Opener-Policy: same-origin and '
+        + 'Cross-Origin-Embedder-Policy: require-corp gives it every core (python3 serve.py in the package does).');
     }
     stats.build = build;
-    const loaded = new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = builds[build].script;
-      script.onload = resolve;
-      script.onerror = () => reject(new Error('cannot load ' + script.src));
-      document.body.appendChild(script);
-    });
-    const fonts = await FetchFont();
-    if (!fonts.length) notes.push(fontMissing);
+    let prepared;
     try {
-      await loaded;
+      prepared = await Fetch(build);
     } catch (error) {
-      return Stop('Ombrel cannot start: ' + error.message + '.');
+      if (build === 'nosimd' && error instanceof Unavailable && /has no ombrel-nosimd/.test(error.message))
+        return Stop('Ombrel cannot run here: this browser\'s WebAssembly has no SIMD instructions.');
+      return Stop(error instanceof Unavailable ? error.message : `Ombrel cannot start: ${error.message || error}.`);
     }
+    stats.bytesFetched = bytesFetched;
+    if (prepared.fontNote) notes.push(prepared.fontNote);
 
     for (const note of notes) {
       const item = document.createElement('li');
@@ -440,14 +686,25 @@
       Element('notes').appendChild(item);
     }
     const scale = window.devicePixelRatio;
+    const SaySize = () => {
+      const size = PlannedSize(fixedSize);
+      Element('size-line').textContent = fullScreenPossible(fixedSize)
+        ? `Start takes the whole screen${touchScreen ? '' : ' and hides the pointer'} and draws ${size.width}x${size.height} pixels; `
+          + (touchScreen ? 'the ☰ button pauses and brings back this screen.' : 'Escape gives them back (see below).')
+        : `Start draws ${size.width}x${size.height} pixels${touchScreen ? '' : ' and hides the pointer (Escape gives it back)'}.`;
+    };
     if (!fixedSize && scale !== 1) {
-      const [w, h] = [window.innerWidth, window.innerHeight];
-      Element('pixels-device').textContent = `device pixels, as sharp as the screen (${Math.round(w * scale)}x${Math.round(h * scale)})`;
-      Element('pixels-css').textContent = `page pixels, lighter: ${(scale * scale).toFixed(scale % 1 ? 1 : 0)} times fewer to draw (${w}x${h})`;
+      const device = PlannedSize(fixedSize, scale);
+      const css = PlannedSize(fixedSize, 1);
+      Element('pixels-device').textContent = `device pixels, as sharp as the screen (${device.width}x${device.height})`;
+      Element('pixels-css').textContent = `page pixels, lighter: ${(scale * scale).toFixed(scale % 1 ? 1 : 0)} times fewer to draw (${css.width}x${css.height})`;
       Element('pixels').hidden = false;
     }
+    for (const radio of document.querySelectorAll('input[name="pixels"]')) radio.addEventListener('change', SaySize);
+    window.addEventListener('resize', () => { if (!startScreen.hidden) SaySize(); });
+    SaySize();
     const fullScreenButton = Element('fullscreen-button');
-    fullScreenButton.hidden = fixedSize !== null || !document.documentElement.requestFullscreen;
+    fullScreenButton.hidden = !fullScreenPossible(fixedSize);
     fullScreenButton.addEventListener('click', () => {
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
       else document.documentElement.requestFullscreen().catch(() => {});
@@ -458,12 +715,29 @@
     Element('start-button').addEventListener('click', () => {
       lockWanted = true;
       const asked = AskForScreen(fixedSize);
-      asked.then(() => Start(fixedSize, fonts));
+      asked.then(() => Start(fixedSize, prepared));
+    });
+    // The menu: the session pauses as on a focus loss, and goes on or stops from here.
+    Element('menu-button').addEventListener('click', () => {
+      if (!['running', 'paused'].includes(stats.state)) return;
+      if (stats.state === 'running') window.dispatchEvent(new FocusEvent('blur'));
+      ShowStartScreen('menu');
+    });
+    // The session may not have paused yet (the menu's focus loss waits for the next pass);
+    // then the wish waits for it.
+    Element('go-on-button').addEventListener('click', () => {
+      HideStartScreen();
+      menuWish = 'go on';
+      AskForScreen(fixedSize).then(() => { if (stats.state === 'paused') PressEscape(); });
+    });
+    Element('stop-button').addEventListener('click', () => {
+      menuWish = 'stop';
+      if (stats.state === 'paused') PressEscape();
     });
     // After a pause a click locks the pointer again (and makes the page full screen again).
     document.addEventListener('click', (event) => {
-      if (!['running', 'paused'].includes(stats.state)) return;
-      if (event.target.closest && event.target.closest('#start, #status, #share, #pad')) return;
+      if (!['running', 'paused'].includes(stats.state) || menuShown) return;
+      if (event.target.closest && event.target.closest(pageControls)) return;
       lockWanted = true;
       AskForScreen(fixedSize).then(SayRunning);
     });
@@ -473,11 +747,11 @@
     });
 
     if (params.has('start')) {
-      Start(fixedSize, fonts);
+      Start(fixedSize, prepared);
     } else {
       line.textContent = '';
       stats.state = 'ready';
-      ShowStartScreen('Start');
+      ShowStartScreen('start');
     }
   }
 

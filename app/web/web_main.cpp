@@ -59,9 +59,12 @@ double touchX;
 double touchY;
 
 EM_JS(void, PageShowState, (int active, int ended), { Module.ombrelShowState(active != 0, ended != 0); });
-EM_JS(void, PageFrameDone, (double frameMs), { Module.ombrelFrameDone(frameMs); });
+EM_JS(void, PageFrameDone, (double startMs, double endMs), { Module.ombrelFrameDone(endMs - startMs, startMs, endMs); });
 EM_JS(void, PageFail, (const char* message), { Module.ombrelFail(UTF8ToString(message)); });
 EM_JS(void, PageShowBuild, (int threads, int lanes), { Module.ombrelShowBuild(threads, lanes); });
+// True while the page is entering full screen or taking the pointer lock, whose made-up
+// pointer movement is no move of the user's.
+EM_JS(int, PageSettling, (), { return Module.ombrelSettling() ? 1 : 0; });
 // Where the page last saw the pointer before the program started, so that the first move
 // after the start has travel; false when it saw none.
 EM_JS(int, PageLastPointer, (double* x, double* y), {
@@ -135,6 +138,9 @@ void RunWaitingPasses()
             return;
         }
         if (appActive != 0) {
+            // Going on takes a key press, which only a page with the focus gets; a later
+            // hidden tab or lost lock is a focus loss again.
+            webShell.pageHasFocus = true;
             loopWaiting = false;
             PageShowState(1, 0);
             AwaitRefresh(nullptr);
@@ -234,6 +240,8 @@ EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* event, void*)
         pointerY = event->clientY;
         havePointer = true;
     }
+    if (PageSettling() != 0)
+        return EM_FALSE;
     const double scale = ScreenPixelsPerPagePixel();
     Queue(PageEvent::motion, 0, dx * scale, dy * scale);
     return EM_FALSE;
@@ -353,7 +361,7 @@ bool PlatformAwaitMessage()
 void PlatformWaitAfterFrame(std::uint32_t waitMs)
 {
     const double now = emscripten_get_now();
-    PageFrameDone(now - frameStart);
+    PageFrameDone(frameStart, now);
     nextPassAt = now + waitMs;
     emscripten_set_timeout(AwaitRefresh, waitMs / 2.0, nullptr);
 }

@@ -16,9 +16,13 @@
 
 WebShell webShell;
 
-// The page script owns the canvas; these hand it what the program decided.
+// The page script owns the canvas; these hand it what the program decided. The frame is put
+// into the canvas once the pass that drew it has returned, in the wait before the next one
+// (a microtask runs before the browser paints, so it is shown at the same refresh): the
+// frame's end, from which the wait is counted, does not wait for the canvas, and the page
+// pixels are not written again before the next frame's conversion.
 EM_JS(void, PageShowFrame, (const std::uint8_t* pixels, int width, int height, double convertMs), {
-    Module.ombrelShowFrame(HEAPU8, pixels, width, height, convertMs);
+    queueMicrotask(() => Module.ombrelShowFrame(HEAPU8, pixels, width, height, convertMs));
 });
 EM_JS(void, PageShowCursor, (int show), { Module.ombrelShowCursor(show != 0); });
 

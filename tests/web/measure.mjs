@@ -1,7 +1,10 @@
 // tests/web/measure.mjs [FRAMES] [ROUNDS] [PAGE...]: the page's figures beside the benchmark's,
-// measured in one run: for each screen and thread count, the page's frame in chromium (the
-// median over FRAMES frames, each after the pass's wait, with the present's part of it), the
-// same frames back to back in chromium (ombrel-bench in the page) and natively with four SSE2
+// measured in one run, in each browser engine installed (chromium, and Firefox ESR through
+// WebDriver BiDi; OMBREL_BROWSER=NAME for one): for each screen and thread count, the page's
+// frame (the median over FRAMES frames, each after the pass's wait, with the present's part of
+// it, which is put into the canvas after the frame's end), the cadence (frames a second and how
+// many start-to-start gaps are two refreshes of the headless browser's 60 Hz, three, or other),
+// the same frames back to back in that browser (ombrel-bench in the page) and natively with four SSE2
 // lanes (build/linux/ombrel-bench), natively again with the page's 30 ms sleep before each
 // frame (what a frame costs a processor and caches that idled, as the page's do between
 // frames), and the CPU time the whole browser uses per second while the page runs and while it
@@ -84,8 +87,12 @@ async function PageFigures(browser, server, query, { width, height, threads }) {
   await lib.WaitForFrames(page, (await lib.Frames(page)) + frames, 600000);
   const stats = await page.evaluate((n) => {
     const s = window.ombrelStats;
-    return { build: s.build, frameMs: s.frameMs.slice(-n), convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n) };
+    return { build: s.build, frameMs: s.frameMs.slice(-n), convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n),
+      starts: s.frameStarts.slice(-n) };
   }, frames);
+  const refresh = 1000 / 60;
+  const gaps = stats.starts.slice(1).map((start, i) => Math.round((start - stats.starts[i]) / refresh));
+  const perSecond = 1000 * gaps.length / (stats.starts[stats.starts.length - 1] - stats.starts[0]);
   // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
   await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
   await page.waitForFunction(() => window.ombrelStats.state === 'paused');
@@ -93,7 +100,8 @@ async function PageFigures(browser, server, query, { width, height, threads }) {
   const paused = await CpuPerSecond(browser);
   await page.close();
   return { build: stats.build, frame: Median(stats.frameMs), present: Median(stats.convertMs) + Median(stats.showMs),
-    running, paused };
+    running, paused, perSecond, two: gaps.filter((g) => g === 2).length, three: gaps.filter((g) => g === 3).length,
+    other: gaps.filter((g) => g !== 2 && g !== 3).length };
 }
 
 function BenchArguments({ width, height, threads }) {
@@ -106,7 +114,7 @@ function BenchFrame(output, { width, height }) {
   return match ? Number(match[1]) : NaN;
 }
 
-async function ChromiumBench(browser, server, row) {
+async function BrowserBench(browser, server, row) {
   const page = await browser.newPage();
   const port = server.address().port;
   await page.goto(`http://127.0.0.1:${port}/isolated/bench.html?${BenchArguments(row).join('&')}`);
@@ -124,38 +132,68 @@ function NativeBench(row, extra = []) {
   return result.status === 0 ? BenchFrame(result.stdout, row) : NaN;
 }
 
+// The bytes sent before the first frame of the threaded page, in a browser of its own so that
+// its cache starts empty: a first visit, then a second.
+async function BytesBeforeFirstFrame(name) {
+  const server = await lib.StartServer(pages[0].directory);
+  const browser = await lib.LaunchBrowser(name);
+  const sent = [];
+  for (let visit = 0; visit < 2; visit++) {
+    server.bytesSent = 0;
+    const page = await lib.OpenPage(browser, server, 'isolated', 1920, 1080);
+    sent.push(server.bytesSent);
+    await page.close();
+  }
+  await lib.CloseBrowser(browser);
+  server.close();
+  return sent;
+}
+
+const engineNames = process.env.OMBREL_BROWSER ? [process.env.OMBREL_BROWSER]
+  : Object.keys(lib.engines).filter((name) => fs.existsSync(lib.engines[name]));
 const servers = await Promise.all(pages.map((page) => lib.StartServer(page.directory)));
-const browser = await lib.LaunchBrowser();
+const browsers = [];
+for (const name of engineNames) browsers.push(await lib.LaunchBrowser(name));
 const fixed = (value) => (Number.isFinite(value) ? value.toFixed(2) : '-');
-const measured = rows.map(() => pages.map(() => []));
+const measured = browsers.map(() => rows.map(() => pages.map(() => [])));
 const benches = rows.map(() => []);
 for (let round = 0; round < rounds; round++) {
   for (const [index, row] of rows.entries()) {
     const order = pages.map((_, i) => i);
     if (round % 2) order.reverse();
-    for (const i of order) {
-      const figures = await PageFigures(browser, servers[i], pages[i].query, row);
-      measured[index][i].push({ ...figures, chromium: await ChromiumBench(browser, servers[i], row) });
+    for (const [b, browser] of browsers.entries()) {
+      for (const i of order) {
+        const figures = await PageFigures(browser, servers[i], pages[i].query, row);
+        measured[b][index][i].push({ ...figures, bench: await BrowserBench(browser, servers[i], row) });
+      }
     }
     benches[index].push({ native: NativeBench(row), slept: NativeBench(row, ['--gap', '30']) });
   }
 }
-console.log(`medians of ${rounds} rounds of medians of ${frames} frames, ms per frame, start pose; `
-  + 'CPU: seconds of the whole browser\'s CPU time per second');
-const pageColumn = pages.length > 1 ? ' page |' : '';
-console.log(`| screen | threads |${pageColumn} page frame (present) | back to back in chromium | native SSE2 `
-  + '| native SSE2, 30 ms sleep first | CPU running | CPU paused |');
-console.log(`|---|---|${pages.length > 1 ? '---|' : ''}---|---|---|---|---|---|`);
-for (const [index, row] of rows.entries()) {
-  const bench = (key) => fixed(Median(benches[index].map((m) => m[key])));
-  const threads = row.threads === 1 ? '1 (single-thread build)' : String(row.threads);
-  for (const [i, page] of pages.entries()) {
-    const figure = (key) => fixed(Median(measured[index][i].map((m) => m[key])));
-    console.log(`| ${row.width}x${row.height} | ${threads} |${pages.length > 1 ? ` ${page.name} |` : ''} `
-      + `${figure('frame')} (${figure('present')}) | ${figure('chromium')} | ${bench('native')} | ${bench('slept')} `
-      + `| ${figure('running')} `
-      + `| ${figure('paused')} |`);
-  }
-}
-await lib.CloseBrowser(browser);
+for (const browser of browsers) await lib.CloseBrowser(browser);
 for (const server of servers) server.close();
+console.log(`medians of ${rounds} rounds of medians of ${frames} frames, ms per frame, start pose; `
+  + 'cadence: frames a second and the gaps of 2 / 3 / other refreshes (60 Hz) of the last round; '
+  + 'CPU: seconds of the whole browser\'s CPU time per second');
+for (const [b, name] of engineNames.entries()) {
+  console.log(`\n${name}`);
+  const pageColumn = pages.length > 1 ? ' page |' : '';
+  console.log(`| screen | threads |${pageColumn} page frame (present) | cadence | back to back in ${name} | native SSE2 `
+    + '| native SSE2, 30 ms sleep first | CPU running | CPU paused |');
+  console.log(`|---|---|${pages.length > 1 ? '---|' : ''}---|---|---|---|---|---|---|`);
+  for (const [index, row] of rows.entries()) {
+    const bench = (key) => fixed(Median(benches[index].map((m) => m[key])));
+    const threads = row.threads === 1 ? '1 (single-thread build)' : String(row.threads);
+    for (const [i, page] of pages.entries()) {
+      const list = measured[b][index][i];
+      const figure = (key) => fixed(Median(list.map((m) => m[key])));
+      const last = list[list.length - 1];
+      console.log(`| ${row.width}x${row.height} | ${threads} |${pages.length > 1 ? ` ${page.name} |` : ''} `
+        + `${figure('frame')} (${figure('present')}) | ${last.perSecond.toFixed(1)} (${last.two} / ${last.three} / ${last.other}) `
+        + `| ${figure('bench')} | ${bench('native')} | ${bench('slept')} `
+        + `| ${figure('running')} | ${figure('paused')} |`);
+    }
+  }
+  const [first, second] = await BytesBeforeFirstFrame(name);
+  console.log(`bytes before the first frame, threaded page at 1920x1080: ${first} on a first visit, ${second} on a second`);
+}

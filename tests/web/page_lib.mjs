@@ -18,7 +18,7 @@ export const headless = path.join(root, 'build/linux/ombrel-headless');
 const font = fs.readFileSync(path.join(root, 'assets/text1.txt'), 'utf8').trim().split(/\s+/).map(Number);
 export const corner = { right: 6 * (font[2] + font[3]) - font[3] - 1, bottom: font[1] - 1 };
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.svg': 'image/svg+xml' };
 
 export const bigFontBytes = 1 << 30;
 
@@ -41,8 +41,12 @@ function SendBigFont(server, full, response) {
 }
 
 // The first path segment says how to serve: "isolated" or "plain", then flags after dashes:
-// "nofont" answers 404 for the font files, "bigfont" sends an oversized text1.bmp, "nosimdbuild"
-// answers 404 for the reference-loop build. A free port is taken, so tests never collide.
+// "nofont" answers 404 for the font files, "bigfont" sends an oversized text1.bmp,
+// "shortfont" only the first half of it, "nosimdbuild" answers 404 for the reference-loop
+// build, "noworker" for the threads' worker script, "textjs" sends .js files as text/plain and
+// "stall" sends half of each .wasm file and then nothing, "csp" sends a Content-Security-Policy that allows scripts from the page's own origin and no
+// WebAssembly. Files are revalidated, as the package's server has them: an ETag answered with
+// 304. A free port is taken, so tests never collide; server.bytesSent counts the bodies sent.
 // The files are build/web's unless another build directory is given.
 export function StartServer(directory = webDir) {
   const server = http.createServer((request, response) => {
@@ -50,39 +54,88 @@ export function StartServer(directory = webDir) {
     const [, mode, ...rest] = url.pathname.split('/');
     const [base, ...flags] = mode.split('-');
     const file = rest.join('/') || 'index.html';
-    const headers = { 'Cache-Control': 'no-store' };
+    const headers = { 'Cache-Control': 'no-cache' };
     if (base === 'isolated') {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
     }
+    if (flags.includes('csp')) headers['Content-Security-Policy'] = "script-src 'self'";
     const full = path.join(directory, path.normalize(file));
     const hidden = (flags.includes('nofont') && file.startsWith('text1.'))
-      || (flags.includes('nosimdbuild') && file.startsWith('ombrel-nosimd.'));
+      || (flags.includes('nosimdbuild') && file.startsWith('ombrel-nosimd.'))
+      || (flags.includes('noworker') && file.endsWith('.worker.js'));
     if (hidden || !full.startsWith(directory) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
       response.writeHead(404, headers);
       response.end();
       return;
     }
-    headers['Content-Type'] = types[path.extname(full)] || 'application/octet-stream';
+    headers['Content-Type'] = flags.includes('textjs') && full.endsWith('.js') ? 'text/plain'
+      : types[path.extname(full)] || 'application/octet-stream';
+    const stat = fs.statSync(full);
+    headers.ETag = `"${stat.size}-${stat.mtimeMs}-${mode}"`;
+    if (request.headers['if-none-match'] === headers.ETag) {
+      response.writeHead(304, headers);
+      response.end();
+      return;
+    }
     response.writeHead(200, headers);
-    if (flags.includes('bigfont') && file === 'text1.bmp' && request.method === 'GET') SendBigFont(server, full, response);
-    else response.end(fs.readFileSync(full));
+    if (flags.includes('bigfont') && file === 'text1.bmp' && request.method === 'GET') {
+      SendBigFont(server, full, response);
+      return;
+    }
+    let body = fs.readFileSync(full);
+    if (flags.includes('shortfont') && file === 'text1.bmp') body = body.subarray(0, body.length >> 1);
+    if (flags.includes('stall') && file.endsWith('.wasm')) {
+      response.write(body.subarray(0, body.length >> 1));
+      return;
+    }
+    if (request.method !== 'HEAD') server.bytesSent = (server.bytesSent || 0) + body.length;
+    response.end(body);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-export async function LaunchBrowser() {
-  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`];
-  // Chromium's sandbox refuses to start as root; nowhere else is it given up.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true, args, userDataDir, protocolTimeout: 120000,
-  });
+// The engine the tests drive: OMBREL_BROWSER=chromium (the default) or firefox.
+export const engine = process.env.OMBREL_BROWSER || 'chromium';
+export const engines = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
+
+// touch: a browser whose pages are on a touch screen (chromium's is set per page, by
+// setViewport's hasTouch).
+export async function LaunchBrowser(name = engine, { touch = false } = {}) {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), `ombrel-${name}-`));
+  let browser;
+  if (name === 'firefox') {
+    // Firefox through WebDriver BiDi; a pointer lock asked for by a page that has had no
+    // user gesture is refused, as in chromium, so none is faked here.
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: engines.firefox, headless: true, userDataDir, protocolTimeout: 120000,
+      extraPrefsFirefox: { ...(touch ? { 'dom.maxtouchpoints.testing.value': 5 } : {}), 'full-screen-api.warning.timeout': 0, 'full-screen-api.transition-duration.enter': '0 0',
+        'full-screen-api.transition-duration.leave': '0 0' },
+    });
+  } else {
+    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`];
+    // Chromium's sandbox refuses to start as root; nowhere else is it given up.
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: engines.chromium,
+      headless: true, args, userDataDir, protocolTimeout: 120000,
+    });
+  }
   browser.ombrelProfile = userDataDir;
+  browser.ombrelEngine = name;
   return browser;
+}
+
+// The page's window at a size and scale, on a screen of the same size: headless chromium
+// keeps the window's size in full screen, so its screen is made the window's, as a real
+// screen is what full screen fills (headless Firefox fills its screen).
+export async function SetWindow(page, width, height, deviceScaleFactor = 1) {
+  await page.setViewport({ width, height, deviceScaleFactor });
+  if (page.browser().ombrelEngine !== 'chromium') return;
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setDeviceMetricsOverride',
+    { width, height, deviceScaleFactor, mobile: false, screenWidth: width, screenHeight: height });
 }
 
 export async function CloseBrowser(browser) {

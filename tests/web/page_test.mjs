@@ -3,6 +3,10 @@
 // ombrel-headless draws from the same input. Run by scripts/web-tests.sh after the web and
 // linux builds.
 import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import * as lib from './page_lib.mjs';
@@ -34,7 +38,10 @@ async function StatusLine(page) {
 }
 
 const threadsBuild = { name: 'threads', mode: 'isolated', status: /^threaded build · [0-9]+ threads? · 4 SIMD lanes · frame [0-9]+\.[0-9]{2} ms$/ };
-const singleBuild = { name: 'single thread', mode: 'plain', status: /^single-thread build · 1 thread · 4 SIMD lanes · frame [0-9]+\.[0-9]{2} ms$/ };
+// Without isolation the page clock is coarser (Firefox counts whole milliseconds), and the
+// frame time is given only to the digits the clock has.
+const singleBuild = { name: 'single thread', mode: 'plain',
+  status: /^single-thread build · 1 thread · 4 SIMD lanes · (clock in 1 ms steps · frame [0-9]+|frame [0-9]+\.[0-9]{1,2}) ms$/ };
 for (const build of [threadsBuild, singleBuild]) {
   describe(`the ${build.name} build`, () => {
     for (const [width, height] of [[640, 480], [1280, 720]]) {
@@ -93,30 +100,40 @@ test('the status line counts the threads asked for, and its button hides it with
 // Each start screen's text, its notes about this browser and server, and what Start makes.
 const startScreens = [
   { name: 'cross-origin isolated, with the font: no notes; device pixels; full screen first', mode: 'isolated',
-    notes: [], pixels: 'device', fullScreenFirst: true, size: [900, 500] },
+    notes: [], pixels: 'device', fullScreenFirst: true },
   { name: 'not isolated, without the font: one thread and no figure; the lighter page pixels', mode: 'plain-nofont',
     notes: [/One thread: the page is not served cross-origin isolated/, /No usable font \(text1.txt and text1.bmp\)/],
-    pixels: 'css', fullScreenFirst: false, size: [450, 250] },
+    pixels: 'css', fullScreenFirst: false },
 ];
 for (const c of startScreens) {
   test(`the start screen, ${c.name}`, async () => {
     const page = await browser.newPage();
-    await page.setViewport({ width: 450, height: 250, deviceScaleFactor: 2 });
+    await lib.SetWindow(page, 450, 250, 2);
     await page.goto(`http://127.0.0.1:${server.address().port}/${c.mode}/`);
     await page.waitForFunction(() => window.ombrelStats.state === 'ready');
     const shown = await page.evaluate(() => ({
       title: document.querySelector('#start h1').textContent,
       text: document.getElementById('start').innerText,
+      screen: [screen.width, screen.height],
       notes: [...document.querySelectorAll('#notes li')].map((item) => item.textContent),
       buttons: [...document.querySelectorAll('#start button')].filter((b) => !b.hidden).map((b) => b.textContent),
       line: document.getElementById('line').textContent,
       frames: window.ombrelFrames,
     }));
     assert.equal(shown.title, 'Ombrel');
-    for (const said of [/right button held \+ mouse, or two fingers/, /W \/ S, D \/ A, Q \/ E/, /R \/ F/, /Escape/,
-      /The number top-left is 1000 divided by the smoothed milliseconds/, /900x500/, /450x250/]) {
+    // Start goes full screen, so what it will draw is the screen, in device or page pixels.
+    const [screenWidth, screenHeight] = shown.screen;
+    const size = c.pixels === 'device' ? [2 * screenWidth, 2 * screenHeight] : [screenWidth, screenHeight];
+    for (const said of [/inside two nested cubes/, /^mouse\tslide the view/m, /right button held \+ mouse\tturn/,
+      /W \/ S\t.*at the start: away \/ nearer/, /D \/ A\t.*right \/ left/, /Q \/ E\t.*down \/ up/, /R \/ F/,
+      /Escape\twith the pointer locked, the browser takes the first press/, /with the pointer free, Escape stops/,
+      /The number top-left is 1000 divided by the smoothed milliseconds/,
+      new RegExp(`Start takes the whole screen and hides the pointer and draws ${2 * screenWidth}x${2 * screenHeight} pixels`),
+      new RegExp(`sharp as the screen \\(${2 * screenWidth}x${2 * screenHeight}\\)`),
+      new RegExp(`fewer to draw \\(${screenWidth}x${screenHeight}\\)`)]) {
       assert.match(shown.text, said);
     }
+    assert.doesNotMatch(shown.text, /finger/);
     assert.equal(shown.notes.length, c.notes.length);
     c.notes.forEach((note, i) => assert.match(shown.notes[i], note));
     assert.deepEqual(shown.buttons, ['Start', 'Full screen']);
@@ -128,6 +145,7 @@ for (const c of startScreens) {
       assert.equal(await page.$eval('#start', (start) => start.hidden), false);
     }
     await page.click(`input[name="pixels"][value="${c.pixels}"]`);
+    assert.match(await page.$eval('#size-line', (p) => p.textContent), new RegExp(`draws ${size[0]}x${size[1]} pixels`));
     await page.click('#start-button');
     await lib.WaitForFrames(page, 1);
     const started = await page.evaluate(() => ({
@@ -135,8 +153,11 @@ for (const c of startScreens) {
       fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
       startShown: !document.getElementById('start').hidden,
     }));
-    assert.deepEqual(started, { width: c.size[0], height: c.size[1], fullScreen: true, locked: true, startShown: false });
-    await SameAsHeadless(page, c.size[0], c.size[1], 'frame\n', c.mode.includes('nofont'));
+    assert.deepEqual(started, { width: size[0], height: size[1], fullScreen: true, locked: true, startShown: false });
+    // Nothing made up while entering full screen or taking the lock moves the view: frames
+    // later it is still the start view.
+    await lib.WaitForMoreFrames(page, 20);
+    await SameAsHeadless(page, size[0], size[1], 'frame\n', c.mode.includes('nofont'));
     await page.close();
   });
 }
@@ -153,7 +174,7 @@ test('a refused full screen and pointer lock are said, and the first move after 
   });
   await page.goto(`http://127.0.0.1:${server.address().port}/isolated/`);
   await page.waitForFunction(() => window.ombrelStats.state === 'ready');
-  const button = await page.$eval('#start-button', (b) => { const r = b.getBoundingClientRect(); return [r.x + 5, r.y + 5]; });
+  const button = await StartButtonPlace(page);
   await page.mouse.click(button[0], button[1]);
   await lib.WaitForFrames(page, 1);
   assert.match(await lib.Line(page), /^Full screen was refused\. The pointer lock was refused: the view follows the pointer/);
@@ -182,44 +203,80 @@ test('a browser without SIMD runs the reference-loop build, says so, and draws t
   await page.close();
 });
 
-// Each browser simulated before the page's own script runs; none may ask for full screen or
-// the pointer lock, even when clicked, or draw a frame.
+// Where a user clicks Start: its middle, scrolled into sight; where the page offers no Start,
+// the middle of the start screen.
+async function StartButtonPlace(page) {
+  return page.evaluate(() => {
+    const button = document.getElementById('start-button');
+    const shown = !button.hidden && !document.getElementById('start').hidden;
+    if (shown) button.scrollIntoView({ block: 'center' });
+    const r = shown ? button.getBoundingClientRect() : { x: 0, y: 0, width: innerWidth, height: innerHeight };
+    return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];
+  });
+}
+
+// What the page cannot have, each made by the server or by a browser simulated before the
+// page's own script runs: the start screen says it in one line before anything is asked, and
+// a click where Start is (or would be) asks for no full screen or pointer lock and draws
+// nothing. A font that is not one is said the same way, and Start then runs without the figure.
+const packageIndex = `file://${lib.webDir}/index.html`;
 const cannotRun = [
-  { name: 'no WebAssembly', mode: 'isolated', query: '', line: /^Ombrel cannot run here: this browser has no WebAssembly\.$/,
+  { name: 'a server forbidding WebAssembly', mode: 'isolated-csp',
+    line: /^Ombrel cannot start: the server forbids WebAssembly on this page \(its Content-Security-Policy lacks 'wasm-unsafe-eval'\)/ },
+  { name: 'the page opened from disk', url: packageIndex,
+    line: /^Ombrel cannot start from a file opened on disk: .* Open it through a web server: in this folder run python3 serve\.py/ },
+  { name: 'no worker script for the threads', mode: 'isolated-noworker',
+    line: /^Ombrel cannot start: the server has no ombrel-threads\.worker\.js \(it answered 404\)\. Every file of the package must sit beside index\.html\.$/ },
+  { name: 'scripts sent as text', mode: 'isolated-textjs',
+    line: /^Ombrel cannot start: the server sends ombrel-threads\.js as text\/plain, not as JavaScript/ },
+  { name: 'a download that stalls', mode: 'plain-stall', query: '?stall=1500',
+    line: /^Ombrel cannot start: the download of ombrel\.wasm stalled \(nothing came for 2 s\)\. Reload the page to try again\.$/ },
+  { name: 'no WebAssembly', mode: 'isolated', line: /^Ombrel cannot run here: this browser has no WebAssembly\.$/,
     simulate: () => { delete window.WebAssembly; } },
-  { name: 'no SIMD, and no reference-loop build served', mode: 'plain-nosimdbuild', query: '',
-    line: /^Ombrel cannot run here: this browser's WebAssembly has no SIMD instructions\.$/,
-    simulate: RefuseSimd },
-  { name: 'its compile refused', mode: 'plain', query: '?start', line: /^Ombrel cannot start: the browser could not run it/,
-    simulate: () => {
-      const Refuse = () => Promise.reject(new WebAssembly.CompileError('refused'));
-      WebAssembly.instantiate = Refuse;
-      WebAssembly.instantiateStreaming = Refuse;
-    } },
+  { name: 'no SIMD, and no reference-loop build served', mode: 'plain-nosimdbuild',
+    line: /^Ombrel cannot run here: this browser's WebAssembly has no SIMD instructions\.$/, simulate: RefuseSimd },
+  { name: 'its compile refused', mode: 'plain', line: /^Ombrel cannot start: this browser could not compile ombrel\.wasm \(refused\)\.$/,
+    simulate: () => { WebAssembly.compile = () => Promise.reject(new WebAssembly.CompileError('refused')); } },
+  { name: 'half a font bitmap', mode: 'plain-shortfont', starts: true,
+    line: /^No usable font: text1\.bmp is not a usable font file \(it has [0-9]+ bytes, and text1\.txt's strip needs [0-9]+\), so the frame-rate figure is off\.$/ },
 ];
 for (const c of cannotRun) {
-  test(`a browser with ${c.name} is told so in one line, and nothing is asked`, async () => {
+  test(`${c.name}: the start screen says so in one line, and Start asks nothing${c.starts ? ' and runs' : ''}`, async () => {
     const page = await browser.newPage();
     await page.setViewport({ width: 400, height: 300 });
-    await page.evaluateOnNewDocument(c.simulate);
-    await page.goto(`http://127.0.0.1:${server.address().port}/${c.mode}/${c.query}`);
-    await page.waitForFunction(() => window.ombrelStats.state === 'failed', { timeout: 30000 });
-    await page.mouse.click(200, 150);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const shown = await page.evaluate(() => ({
-      line: document.getElementById('line').textContent, startShown: !document.getElementById('start').hidden,
-      fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
-      frames: window.ombrelFrames,
+    if (c.simulate) await page.evaluateOnNewDocument(c.simulate);
+    await page.goto(c.url || `http://127.0.0.1:${server.address().port}/${c.mode}/${c.query || ''}`);
+    await page.waitForFunction(() => ['failed', 'ready'].includes(window.ombrelStats?.state), { timeout: 30000 });
+    const said = await page.evaluate(() => ({
+      state: window.ombrelStats.state, startShown: !document.getElementById('start').hidden,
+      start: !document.getElementById('start-button').hidden,
+      lines: [document.getElementById('line').textContent, ...[...document.querySelectorAll('#notes li')].map((li) => li.textContent)],
     }));
-    assert.match(shown.line, c.line);
-    assert.deepEqual({ ...shown, line: '' }, { line: '', startShown: false, fullScreen: false, locked: false, frames: 0 });
+    assert.equal(said.lines.filter((text) => c.line.test(text)).length, 1, said.lines.join(' | '));
+    assert.deepEqual([said.state, said.startShown, said.start], c.starts ? ['ready', true, true] : ['failed', true, false]);
+    const [x, y] = await StartButtonPlace(page);
+    await page.mouse.click(x, y);
+    if (c.starts) {
+      await lib.WaitForFrames(page, 3);
+      const size = await page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+      await SameAsHeadless(page, size[0], size[1], 'frame\n', true);
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const shown = await page.evaluate(() => ({
+        fullScreen: document.fullscreenElement !== null, locked: document.pointerLockElement !== null,
+        frames: window.ombrelFrames, status: !document.getElementById('status').hidden,
+      }));
+      assert.deepEqual(shown, { fullScreen: false, locked: false, frames: 0, status: false });
+    }
     await page.close();
   });
 }
 
 // Touches are sent through the browser's input as a touch screen sends them, each waited for
 // by a pass as the mouse test's input is, and the frames are those of the same mouse input.
-test('two fingers turn, a light button tapped moves the light one step, one finger slides: the headless frames', async () => {
+// Chromium's DevTools input sends them; Firefox's WebDriver BiDi here has no touch screen.
+test('two fingers turn, a light button tapped moves the light one step, one finger slides: the headless frames',
+  { skip: lib.engine !== 'chromium' && 'touches are sent through chromium\'s DevTools input' }, async () => {
   const [width, height] = [640, 480];
   const page = await lib.OpenPage(browser, server, 'plain', width, height, '', true);
   const [cx, cy] = [width / 2, height / 2];
@@ -281,12 +338,24 @@ test('focus loss stops the frames and says how to go on; Escape or a click resum
   assert.match(await lib.Line(page), /a click locks it\. Escape now stops Ombrel\./);
   assert.notEqual(await page.$eval('#screen', (canvas) => getComputedStyle(canvas).cursor), 'none');
 
+  // Going on unlocked, a hidden tab still pauses, as a locked session's does: coming back,
+  // the page is paused.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { polling: 50 });
+  await other.close();
+  await page.bringToFront();
+  await page.waitForFunction(() => window.ombrelStats.state === 'paused');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.ombrelStats.state === 'running');
+
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
   const endedAt = await lib.Frames(page);
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(await lib.Frames(page), endedAt);
   assert.match(await lib.Line(page), /stopped/);
+  assert.equal(await page.$eval('#status', (status) => status.hidden), true);
   await page.close();
 });
 
@@ -369,6 +438,87 @@ test('a size or thread count that cannot be used is refused with a line saying w
   await page.close();
 });
 
+// The package as a user unpacks it, served by its own script on a free port.
+test('the zip unpacks into one folder whose serve.py serves it cross-origin isolated, and it draws the headless frame', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ombrel-zip-'));
+  const unzipped = spawnSync('unzip', ['-q', path.join(lib.root, 'dist/ombrel-web.zip'), '-d', work]);
+  assert.equal(unzipped.status, 0, 'dist/ombrel-web.zip, made by scripts/package-web.sh');
+  assert.deepEqual(fs.readdirSync(work), ['ombrel-web']);
+  const folder = path.join(work, 'ombrel-web');
+  assert.match(fs.readFileSync(path.join(folder, 'README.txt'), 'utf8'), /python3 serve\.py[^]*Cross-Origin-Opener-Policy: same-origin[^]*Cross-Origin-Embedder-Policy: require-corp/);
+  const served = spawn('python3', ['serve.py', '0'], { cwd: folder, stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    const address = await new Promise((resolve, reject) => {
+      let said = '';
+      served.stdout.on('data', (data) => {
+        said += data;
+        const match = /http:\/\/127\.0\.0\.1:[0-9]+\//.exec(said);
+        if (match) resolve(match[0]);
+      });
+      served.on('exit', () => reject(new Error(`serve.py ended: ${said}`)));
+    });
+    const page = await browser.newPage();
+    await page.setViewport({ width: 320, height: 200 });
+    await page.goto(`${address}?size=320x200&start`);
+    await lib.WaitForFrames(page, 3);
+    assert.deepEqual(await page.evaluate(async () => [window.crossOriginIsolated, window.ombrelStats.build,
+      (await fetch('ombrel.svg')).headers.get('Content-Type')]), [true, 'threads', 'image/svg+xml']);
+    await SameAsHeadless(page, 320, 200, 'frame\n');
+    await page.close();
+  } finally {
+    served.kill();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
+
+// A phone held upright, with a note on the line: whatever the line says, each control is
+// reached where a finger lands on it, its middle and its bottom edge; the page speaks of
+// fingers; the menu button pauses and shows the start screen, from which the session goes on.
+test('on a phone with a start note showing, every control is reached at its middle and bottom edge; the menu pauses', async () => {
+  const phone = lib.engine === 'chromium' ? browser : await lib.LaunchBrowser(lib.engine, { touch: true });
+  try {
+    const page = await phone.newPage();
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    await page.goto(`http://127.0.0.1:${server.address().port}/plain-nofont/`);
+    await page.waitForFunction(() => window.ombrelStats.state === 'ready');
+    const text = await page.$eval('#start', (start) => start.innerText);
+    assert.match(text, /one finger\tslide the view[^]*two fingers\tturn the view[^]*the ☰ button\tpause/);
+    assert.doesNotMatch(text, /right button|Escape|pointer/);
+    await page.click('#start-button');
+    await lib.WaitForFrames(page, 2);
+    const reached = await page.evaluate(() => {
+      const controls = [...document.querySelectorAll('#dock-buttons button, #status button, #share button')];
+      return { line: document.getElementById('line').textContent, controls: controls.length, missed: controls.filter((control) => {
+        const r = control.getBoundingClientRect();
+        const hit = (x, y) => control.contains(document.elementFromPoint(x, y));
+        return r.width === 0 || !hit(r.x + r.width / 2, r.y + r.height / 2) || !hit(r.x + r.width / 2, r.bottom - 1);
+      }).map((control) => control.textContent) };
+    });
+    assert.match(reached.line, /No usable font/);
+    assert.doesNotMatch(reached.line, /pointer/);
+    assert.deepEqual([reached.controls, reached.missed], [12, []]);
+
+    await page.click('#menu-button');
+    await page.waitForFunction(() => window.ombrelStats.state === 'paused' && !document.getElementById('start').hidden);
+    const pausedAt = await lib.Frames(page);
+    const offered = await page.$$eval('#start button', (buttons) => buttons.filter((b) => !b.hidden).map((b) => b.textContent));
+    assert.deepEqual(offered.filter((label) => !/full screen/i.test(label)), ['Go on', 'Stop']);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(await lib.Frames(page), pausedAt);
+    await page.click('#go-on-button');
+    await lib.WaitForFrames(page, pausedAt + 3);
+    assert.equal(await page.$eval('#start', (start) => start.hidden), true);
+    await page.click('#menu-button');
+    await page.waitForFunction(() => !document.getElementById('start').hidden);
+    await page.click('#stop-button');
+    await page.waitForFunction(() => window.ombrelStats.state === 'stopped');
+    assert.equal(await page.$eval('#start-button', (b) => b.textContent), 'Start again');
+    await page.close();
+  } finally {
+    if (phone !== browser) await lib.CloseBrowser(phone);
+  }
+});
+
 // The page's downloads, caught where it clicks its link: the name and the bytes.
 async function CatchDownloads(page) {
   await page.evaluate(() => {
@@ -424,5 +574,24 @@ test('Save picture and F12 download the frame on screen as ombrel-YYYYMMDD-HHMMS
   assert.equal(await page.evaluate(() => document.pointerLockElement), null);
   assert.equal(await page.evaluate(() => window.ombrelStats.state), 'running');
   assert.deepEqual(page.ombrelErrors, []);
+  await page.close();
+});
+
+// The wait between frames, at the 60 Hz refresh the headless browsers run: never less than
+// 30 ms from a frame's end to the next frame's start. How many start-to-start gaps are two
+// refreshes is said, not asserted: it depends on the frame's time on this machine.
+test('at 60 Hz no frame starts less than 30 ms after the last one ended; the gaps in refreshes are said', async (t) => {
+  const page = await lib.OpenPage(browser, server, 'isolated', 640, 360);
+  await lib.WaitForMoreFrames(page, 90);
+  const { starts, ends } = await page.evaluate(() => ({ starts: window.ombrelStats.frameStarts.slice(-80),
+    ends: window.ombrelStats.frameEnds.slice(-80) }));
+  const waits = starts.slice(1).map((start, i) => start - ends[i]);
+  const refresh = 1000 / 60;
+  const gaps = starts.slice(1).map((start, i) => Math.round((start - starts[i]) / refresh));
+  const count = (n) => gaps.filter((gap) => gap === n).length;
+  t.diagnostic(`${lib.engine}: ${(1000 * gaps.length / (starts[starts.length - 1] - starts[0])).toFixed(1)} frames a second; `
+    + `gaps of 2 refreshes ${count(2)}, of 3 ${count(3)}, other ${gaps.length - count(2) - count(3)} of ${gaps.length}; `
+    + `shortest wait ${Math.min(...waits).toFixed(2)} ms`);
+  assert.deepEqual(waits.filter((wait) => wait < 30), []);
   await page.close();
 });

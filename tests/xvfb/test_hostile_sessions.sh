@@ -1,8 +1,9 @@
 # Sessions that a hostile or careless user ends, shares or starts in other ways. Every signal
 # whose default would kill the program ends the session as SIGTERM does: status 0, the state
 # and raw dumps written, equal to the replay of the record, and no temporary left. A lost
-# display (the X server gone, the window's connection killed from outside) ends it with one
-# line of the program's own and status 1, the record whole and replayable, no temporary left.
+# display (the X server gone, the window's connection killed or the window destroyed from
+# outside) ends it with one line of the program's own and status 1, the record whole and
+# replayable, no temporary left.
 # A second session given the same record is refused while the first holds it. Standard error
 # closed at start leaves the outputs as a normal run writes them.
 start_xvfb 1024x768
@@ -73,8 +74,10 @@ lose_display() {
   check "$row: the record replays" bash -c 'cd "$1" && ./ombrel-headless --size 320x240 "$2"' _ "$BUILD" "$dir/r.script"
 }
 kill_connection() { xdotool windowkill "$1"; }
+destroy_window() { xdotool windowclose "$1"; }
 stop_server() { stop_screen; }
 lose_display "the window's connection killed from outside" kill_connection killed
+lose_display "the window destroyed from outside" destroy_window destroyed
 lose_display "the X server gone" stop_server gone
 
 # The same record twice: the second session ends at once, the first goes on and keeps it.
