@@ -51,6 +51,7 @@
   let lockHad = false;  // and it was granted at some time since
   let lastPointer = null;
   let program = null;
+  let recorder = null;  // the canvas's MediaRecorder while Record video runs
 
   const touchScreen = navigator.maxTouchPoints > 0;
   document.documentElement.classList.add(touchScreen ? 'touch' : 'mouse');
@@ -59,6 +60,7 @@
   // the pointer are given back if a running program failed.
   function Stop(message) {
     stats.state = 'failed';
+    if (recorder) recorder.stop();
     if (document.pointerLockElement) document.exitPointerLock();
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     for (const id of ['start-button', 'fullscreen-button', 'go-on-button', 'stop-button', 'pixels', 'size-line'])
@@ -606,7 +608,6 @@
     }, 'image/png');
   }
 
-  let recorder = null;
   function RecordVideo() {
     const button = Element('record-video');
     if (recorder) {
