@@ -81,7 +81,8 @@ void PlatformRunShared(int count, void (*job)(int index, void* context), void* c
 
 // Called first in main by every program with a command line: a standard descriptor (0 to 2)
 // the program was started without is opened on the null device, so no file the program
-// opens later takes its number and receives what is meant for the terminal.
+// opens later takes its number and receives what is meant for the terminal. It is opened for
+// reading only, so that a write to it fails as one to the closed descriptor did.
 void PlatformFillStandardStreams();
 
 // Opens path for reading as raw bytes when it names a regular file. Anything else (missing,

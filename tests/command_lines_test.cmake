@@ -79,4 +79,13 @@ foreach(entry IN LISTS PROGRAMS)
     fail("${name}, help into /dev/full: status ${status}, expected 1 (said '${said}')")
   endif()
   one_line("${name}, help into /dev/full" "${said}" "cannot write to standard output")
+
+  # And into a standard output the program was started without, which it fills with a
+  # descriptor of its own so that no file takes the number: still status 1 and one line.
+  execute_process(COMMAND sh -c "\"$@\" --help >&-" sh ${command} RESULT_VARIABLE status ERROR_VARIABLE said
+                  WORKING_DIRECTORY "${RUN_DIR}")
+  if(NOT status EQUAL 1)
+    fail("${name}, help into a closed standard output: status ${status}, expected 1 (said '${said}')")
+  endif()
+  one_line("${name}, help into a closed standard output" "${said}" "cannot write to standard output")
 endforeach()

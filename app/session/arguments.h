@@ -10,6 +10,8 @@
 
 // The most threads a program is told to draw with: far more than any frame uses (it takes at
 // most one per eight rows), few enough that a mistyped count is refused rather than tried.
+// The page's script (app/web/ombrel-page.js) refuses a bad ?threads before it fetches the
+// program, so it writes this too: if this is changed, that must be changed too.
 constexpr std::int64_t maxThreadCount = 1024;
 
 // One option of a command line, "--name=value" and "--name value" alike.
