@@ -212,7 +212,8 @@ const BandLanes sixteenLanes = {
     avx512::ClearRowLanes<Avx512Lanes>,
     avx512::DrawGroup<Avx512Lanes>,
     avx2::UnpackGroupLanes<Avx2Lanes>,
-    {avx512::StreamGroupPairs<Avx512Lanes, false>, avx512::StreamGroupPairs<Avx512Lanes, true>},
+    {manyVectorRegisters ? avx512::StreamGroupPairs<Avx512Lanes, false> : avx2::StreamGroupLanes<Avx2Lanes, false>,
+     manyVectorRegisters ? avx512::StreamGroupPairs<Avx512Lanes, true> : avx2::StreamGroupLanes<Avx2Lanes, true>},
     {avx512::StreamRowLanes<Avx512Lanes, false>, avx512::StreamRowLanes<Avx512Lanes, true>},
     avx512::BlendHaloRowLanes<Avx512Lanes, FourLanes>,
 };
