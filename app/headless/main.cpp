@@ -43,8 +43,8 @@ const char usage[] =
     "  --crf N      .mp4's constant rate factor, 0 to 51 (20), or .webm's, 0 to 63 (32)\n"
     "  --quality N  .webp's quality, 0 to 100 (75)\n"
     "  --from N, --to N  only the script's frames N to N, counted from 1\n"
-    "A render that takes longer than a second shows its progress on a terminal and ends with one\n"
-    "summary line; Ctrl-C stops it and leaves no file.\n";
+    "A run whose frames take longer than a second shows its progress on a terminal and ends with\n"
+    "one summary line; Ctrl-C stops it and leaves no file.\n";
 
 // The run's output files while they are being made; a refusal removes them.
 std::vector<Dump> dumps;
@@ -324,6 +324,8 @@ int main(int argc, char** argv)
     if (run.video && !StartVideo(video, dumps.back().file, width, height, &error))
         Refuse(error);
 
+    // The render's time starts here: checking the script and starting up are not frames.
+    progress.start = progress.shownAt = Progress::Clock::now();
     if (script == nullptr) {
         TakeCommand({ScriptCommand::frame, 1, 0}, nullptr);
     } else {
