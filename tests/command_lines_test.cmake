@@ -3,7 +3,7 @@
 # back as one short escaped line, and standard output that cannot be written is status 1 with
 # one line, never a silent 0. The same table for every program with a command line.
 # Run by CTest: cmake "-DPROGRAMS=<name>=<program>;..." -DRUN_DIR=<dir> -P command_lines_test.cmake
-# (a program after its emulator when cross-built is given as "name=emulator|program").
+# (a program after its emulator when cross-built: "name=emulator|its arguments|program").
 cmake_minimum_required(VERSION 3.25)
 
 function(fail message)
