@@ -46,6 +46,17 @@ struct GroupSpans {
     SpanValues start[rowGroupSize];
 };
 
+// Whether the build has the 32 vector registers AVX-512 gives a 64-bit program, rather than
+// the eight of a 32-bit one: the sixteen lanes' stepping inside the fetch pass and their own
+// write-out hold more vectors at once than eight registers keep, and there the forms through
+// the tile array and the eight-lane write-out are the faster (the 32-bit Windows build under
+// Wine took 1.10 times the time with them, 1080p on one thread).
+#if defined(__i386__) || defined(_M_IX86)
+constexpr bool manyVectorRegisters = false;
+#else
+constexpr bool manyVectorRegisters = true;
+#endif
+
 // What the row bands run at one lane width, every entry with the reference loops' bits. Built
 // where the lane types are instantiated (span_simd.cpp); the bands ask for it once a frame and
 // never test a width themselves.

@@ -250,6 +250,46 @@ OMBREL_LANES_TARGET void LightTileOf(const FaceLight<L>& light, const TileFetch<
     }
 }
 
+// Columns x0 .. x0 + length - 1 of the rows from firstRow, at most a tile, their running
+// values stepped into the tile first (StepTile), for a lane type whose vectors hold two columns
+// where StepShadePairs would want more vector registers than the build has. The same two
+// passes as StepShadeTile's.
+template <class L>
+OMBREL_LANES_TARGET void ShadeTile(const FaceLight<L>& light, const LaneColumns<L>& lanes, int firstRow,
+                                   std::int32_t x0, std::int32_t length, RowScratch* scratch)
+{
+    using F = typename L::F;
+    using M = typename L::M;
+    constexpr int columns = L::width / L::RowLanes::width;
+    constexpr int values = tileColumns * rowGroupSize;
+    TileFetch<L> fetch;
+    const float* tile = scratch->tile;
+    const std::uint32_t* texels = scratch->texels;
+    float* depth = scratch->groupDepth;
+    const F one = L::Splat(1.0f);
+    const F end = L::Min(lanes.end, L::Splat(static_cast<float>(x0 + length)));
+    const std::int32_t vectors = (length + columns - 1) / columns;
+    // The vectors whose every lane lies inside its span and the tile need no lane test.
+    const std::int32_t tileEnd = x0 + length < lanes.allTo ? x0 + length : lanes.allTo;
+    for (std::int32_t k = 0; k < vectors; k++) {
+        const std::int32_t c = k * columns;
+        const float* values0 = tile + GroupIndex(c, firstRow);
+        const std::size_t at = GroupIndex(x0 + c, firstRow);
+        F invDepth = L::Load(values0);
+        // Not a number fails the strict test, as in the reference loop.
+        M nearer = L::Greater(invDepth, L::Load(depth + at));
+        if (x0 + c < lanes.allFrom || x0 + c + columns > tileEnd) {
+            const F x = L::Add(L::Splat(static_cast<float>(x0 + c)), lanes.offset);
+            nearer = L::AndNot(L::Greater(lanes.first, x), L::And(L::Greater(end, x), nearer));
+        }
+        fetch.chosenBits[k] = 0;
+        if (L::Bits(nearer) != 0)
+            FetchTexels<L>(invDepth, L::Load(values0 + 3 * values), L::Load(values0 + 4 * values), nearer, one, texels,
+                           fetch, k);
+    }
+    LightTileOf<L>(light, fetch, firstRow, x0, vectors, scratch);
+}
+
 // The running values v of R::width rows, one per lane, moved on past column x: every lane
 // whose row has started by x takes its add, the others keep their first column's values.
 template <class R>
@@ -579,10 +619,14 @@ OMBREL_LANES_TARGET void DrawGroupRows(const FaceSetup& setup, const FaceLight<L
             StepTile<R>(v, step, x0, length, allStarted, rowFirst, nullptr, firstRow);
             continue;
         }
-        if constexpr (L::width == R::width)
+        if constexpr (L::width == R::width) {
             StepShadeTile<L>(light, columns, firstRow, x0, length, v, step, allStarted, rowFirst, scratch);
-        else
+        } else if constexpr (manyVectorRegisters) {
             StepShadePairs<L>(light, columns, firstRow, x0, length, v, step, allStarted, rowFirst, scratch);
+        } else {
+            StepTile<R>(v, step, x0, length, allStarted, rowFirst, scratch->tile, firstRow);
+            ShadeTile<L>(light, columns, firstRow, x0, length, scratch);
+        }
     }
 }
 

@@ -155,7 +155,8 @@ CacheSizes ProcessorCaches()
         sizes = CachesOfLeaf(4);
     unsigned a, b, c, d;
     // AMD's leaf is there when leaf 0x80000001 sets the topology bit, ECX bit 22.
-    if (sizes.largest == 0 && __get_cpuid_max(0x80000000, nullptr) >= 0x8000001D
+    // GCC's __get_cpuid_max gives an unsigned value and clang's an int: compared as unsigned.
+    if (sizes.largest == 0 && static_cast<unsigned>(__get_cpuid_max(0x80000000, nullptr)) >= 0x8000001Du
         && __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 22)) != 0)
         sizes = CachesOfLeaf(0x8000001D);
     return sizes;
@@ -211,7 +212,8 @@ const BandLanes sixteenLanes = {
     avx512::ClearRowLanes<Avx512Lanes>,
     avx512::DrawGroup<Avx512Lanes>,
     avx2::UnpackGroupLanes<Avx2Lanes>,
-    {avx512::StreamGroupPairs<Avx512Lanes, false>, avx512::StreamGroupPairs<Avx512Lanes, true>},
+    {manyVectorRegisters ? avx512::StreamGroupPairs<Avx512Lanes, false> : avx2::StreamGroupLanes<Avx2Lanes, false>,
+     manyVectorRegisters ? avx512::StreamGroupPairs<Avx512Lanes, true> : avx2::StreamGroupLanes<Avx2Lanes, true>},
     {avx512::StreamRowLanes<Avx512Lanes, false>, avx512::StreamRowLanes<Avx512Lanes, true>},
     avx512::BlendHaloRowLanes<Avx512Lanes, FourLanes>,
 };

@@ -219,6 +219,15 @@ foreach(kind mp4 webm gif)
     fail(".${kind}: status ${rc}, ${count} frames of ${lines}, expected 6 of 64x36 (${stderr})")
   endif()
 endforeach()
+# The codecs without 4:2:0 take any size, down to one pixel (too small for FFV1's many slices).
+fresh_dir()
+execute_process(COMMAND ${HEADLESS} --size 1x1 --video "${out}.mkv" "${scripts}/flight.script"
+                RESULT_VARIABLE rc ERROR_VARIABLE stderr WORKING_DIRECTORY "${RUN_DIR}")
+probe(lines "${out}.mkv")
+list(LENGTH lines count)
+if(NOT rc EQUAL 0 OR NOT count EQUAL 6)
+  fail(".mkv at 1x1: status ${rc}, ${count} frames, expected 6 (${stderr})")
+endif()
 # Animated WebP is not read back by this libavformat: only its frame header is looked at.
 fresh_dir()
 execute_process(COMMAND ${HEADLESS} --size 64x36 --video "${out}.webp" "${scripts}/flight.script"

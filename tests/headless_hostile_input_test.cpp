@@ -216,6 +216,8 @@ TEST(HeadlessHostileInputTest, AScriptOfAnyLengthReplaysInBoundedMemory)
 {
     if (!canCapMemory)
         GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space cap";
+    if (std::strlen(OMBREL_TOOL_LAUNCHER) != 0)
+        GTEST_SKIP() << "read twice through the emulator, 128 MiB takes longer than a run is given";
     const std::string dir = ScratchDir();
     const std::string press = "down 68\n";
     const std::string release = "frame 3\nup 68\n";
@@ -378,14 +380,21 @@ TEST(HeadlessHostileInputTest, AFontTooLargeToAllocateIsAbsent)
 {
     if (!canCapMemory)
         GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space cap";
+    if (std::strlen(OMBREL_TOOL_LAUNCHER) != 0)
+        GTEST_SKIP() << "the emulator's own mappings vary from run to run, so no cap leaves room for the tool alone";
     const std::string dir = ScratchDir();
-    // Room for the tool with the shipped font (it runs in 15 MB), not for the strip. Under an
-    // emulator (qemu-user wants 128 MB for its own code buffer) the tool cannot start at all
-    // inside that room, which the run with the shipped font shows.
-    const char* cap = "ulimit -v 40000;";
-    const ToolRun shipped = RunTool(dir, cap, "--threads 1 --size 64x48 --state s");
-    if (shipped.status != 0)
-        GTEST_SKIP() << "the tool cannot run inside the 40 MB cap here, even with the shipped font: " << shipped.errors;
+    // Room for the tool with the shipped font, not for the strip: the least cap, in steps of
+    // 10 MB, the tool runs in with the shipped font (its libraries' mappings count, so that
+    // depends on the build), plus 20 MB, well short of the strip's 64 MiB.
+    std::string cap;
+    ToolRun shipped;
+    for (int megabytes = 20; megabytes <= 400 && cap.empty(); megabytes += 10) {
+        shipped = RunTool(dir, "ulimit -v " + std::to_string(megabytes * 1000) + ";", "--threads 1 --size 64x48 --state s");
+        if (shipped.status == 0)
+            cap = "ulimit -v " + std::to_string((megabytes + 20) * 1000) + ";";
+    }
+    if (cap.empty())
+        GTEST_SKIP() << "the tool cannot run inside a 400 MB cap here, even with the shipped font: " << shipped.errors;
     std::filesystem::remove(dir + "/s");
     // 64 MiB of strip, the most a font may have; the bitmap's pixels are a hole in the file.
     WriteWhole(dir + "/text1.txt", "10 1638 1024 2\n");

@@ -62,8 +62,6 @@ const VideoKind* KindOf(const std::string& path)
     return nullptr;
 }
 
-std::string Quoted(const std::string& path) { return "'" + Printable(path, 200) + "'"; }
-
 std::string AvError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -456,6 +454,59 @@ bool Fail(Writer* w, const std::string& message, std::string* error)
     return false;
 }
 
+// The codec opened with the settings; a negative AVERROR when it refuses them. A context
+// from an attempt before is let go first.
+int OpenCodec(Writer* w, const VideoSettings& settings, int slices)
+{
+    const VideoKind& kind = *w->kind;
+    avcodec_free_context(&w->codec);
+    const AVCodec* encoder = avcodec_find_encoder_by_name(kind.encoder);
+    w->codec = encoder != nullptr ? avcodec_alloc_context3(encoder) : nullptr;
+    if (w->codec == nullptr)
+        return AVERROR(ENOMEM);
+    AVCodecContext* c = w->codec;
+    c->width = w->width;
+    c->height = w->height;
+    c->pix_fmt = kind.pixels;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    c->time_base = settings.fps != 0 ? AVRational{1, static_cast<int>(settings.fps)} : AVRational{1, 1000};
+    if (settings.fps != 0)
+        c->framerate = AVRational{static_cast<int>(settings.fps), 1};
+    c->thread_count = settings.threads;
+    if (kind.pixels == AV_PIX_FMT_YUV420P) {
+        // What swscale's conversion makes: BT.601 at the video range.
+        c->colorspace = AVCOL_SPC_SMPTE170M;
+        c->color_primaries = AVCOL_PRI_SMPTE170M;
+        c->color_trc = AVCOL_TRC_SMPTE170M;
+        c->color_range = AVCOL_RANGE_MPEG;
+    }
+    if (w->format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    const std::int64_t crf = settings.crf >= 0 ? settings.crf : kind.crfDefault;
+    if (std::strcmp(kind.encoder, "libx264") == 0) {
+        av_dict_set_int(&options, "crf", crf, 0);
+        av_dict_set(&options, "preset", "medium", 0);
+    } else if (std::strcmp(kind.encoder, "libvpx-vp9") == 0) {
+        // Constant quality, with the rows of a frame shared among the threads.
+        av_dict_set_int(&options, "crf", crf, 0);
+        av_dict_set_int(&options, "b", 0, 0);
+        av_dict_set_int(&options, "row-mt", 1, 0);
+        av_dict_set_int(&options, "cpu-used", 4, 0);
+    } else if (std::strcmp(kind.encoder, "ffv1") == 0) {
+        // Version 3 codes slices apart, so every thread has one to code.
+        av_dict_set_int(&options, "level", 3, 0);
+        av_dict_set_int(&options, "slices", slices, 0);
+        av_dict_set_int(&options, "slicecrc", 1, 0);
+        av_dict_set_int(&options, "g", 1, 0);
+    } else if (std::strcmp(kind.encoder, "libwebp_anim") == 0) {
+        av_dict_set_int(&options, "quality", settings.quality >= 0 ? settings.quality : kind.qualityDefault, 0);
+    }
+    const int code = avcodec_open2(c, encoder, &options);
+    av_dict_free(&options);
+    return code;
+}
+
 }  // namespace
 
 bool VideoSupported(std::string*) { return true; }
@@ -523,58 +574,28 @@ bool StartVideo(const VideoSettings& settings, std::FILE* file, std::int32_t wid
     }
     w->format->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-    const AVCodec* encoder = avcodec_find_encoder_by_name(kind.encoder);
-    w->codec = encoder != nullptr ? avcodec_alloc_context3(encoder) : nullptr;
     w->packet = av_packet_alloc();
-    if (w->codec == nullptr || w->packet == nullptr)
+    if (w->packet == nullptr)
         return Fail(w, noMemory, error);
-    AVCodecContext* c = w->codec;
-    c->width = width;
-    c->height = height;
-    c->pix_fmt = kind.pixels;
-    c->sample_aspect_ratio = AVRational{1, 1};
-    c->time_base = settings.fps != 0 ? AVRational{1, static_cast<int>(settings.fps)} : AVRational{1, 1000};
-    if (settings.fps != 0)
-        c->framerate = AVRational{static_cast<int>(settings.fps), 1};
-    c->thread_count = settings.threads;
     if (kind.pixels == AV_PIX_FMT_YUV420P) {
-        // What swscale's conversion makes: BT.601 at the video range.
-        c->colorspace = AVCOL_SPC_SMPTE170M;
-        c->color_primaries = AVCOL_PRI_SMPTE170M;
-        c->color_trc = AVCOL_TRC_SMPTE170M;
-        c->color_range = AVCOL_RANGE_MPEG;
         w->scale = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, AV_PIX_FMT_YUV420P,
                                   SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (w->scale == nullptr)
             return Fail(w, noMemory, error);
     }
-    if (w->format->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
-    const std::int64_t crf = settings.crf >= 0 ? settings.crf : kind.crfDefault;
-    if (std::strcmp(kind.encoder, "libx264") == 0) {
-        av_dict_set_int(&options, "crf", crf, 0);
-        av_dict_set(&options, "preset", "medium", 0);
-    } else if (std::strcmp(kind.encoder, "libvpx-vp9") == 0) {
-        // Constant quality, with the rows of a frame shared among the threads.
-        av_dict_set_int(&options, "crf", crf, 0);
-        av_dict_set_int(&options, "b", 0, 0);
-        av_dict_set_int(&options, "row-mt", 1, 0);
-        av_dict_set_int(&options, "cpu-used", 4, 0);
-    } else if (std::strcmp(kind.encoder, "ffv1") == 0) {
-        // Version 3 codes slices apart, so every thread has one to code.
-        av_dict_set_int(&options, "level", 3, 0);
-        av_dict_set_int(&options, "slices", 24, 0);
-        av_dict_set_int(&options, "slicecrc", 1, 0);
-        av_dict_set_int(&options, "g", 1, 0);
-    } else if (std::strcmp(kind.encoder, "libwebp_anim") == 0) {
-        av_dict_set_int(&options, "quality", settings.quality >= 0 ? settings.quality : kind.qualityDefault, 0);
+    // FFV1 takes no more slices than a small picture can be cut into: fewer are tried down to one.
+    int code = AVERROR(ENOSYS);
+    for (int slices : {24, 12, 4, 1}) {
+        code = OpenCodec(w, settings, slices);
+        if (code >= 0 || std::strcmp(kind.encoder, "ffv1") != 0)
+            break;
     }
-    int code = avcodec_open2(c, encoder, &options);
-    av_dict_free(&options);
+    if (code == AVERROR(ENOMEM))
+        return Fail(w, noMemory, error);
     if (code < 0)
         return Fail(w, "cannot start the " + std::string(kind.codecName) + " encoder for " + Quoted(settings.path) + ": "
                            + AvError(code), error);
+    AVCodecContext* c = w->codec;
     w->stream = avformat_new_stream(w->format, nullptr);
     if (w->stream == nullptr || avcodec_parameters_from_context(w->stream->codecpar, c) < 0)
         return Fail(w, noMemory, error);

@@ -19,7 +19,10 @@
   const startScreen = Element('start');
   const status = Element('status');
   const keptTimes = 600;
-  const maxThreads = 1024;  // as the desktop program's --threads
+  // The programs' thread limit (maxThreadCount in app/session/arguments.h, which the program
+  // here checks too): written here as well so that a bad ?threads is refused before anything
+  // is fetched. If this is changed, that must be changed too.
+  const maxThreads = 1024;
   // The program's own font limits: the strip's header and its largest strip in words.
   const bmpHeaderBytes = 54;
   const maxStripWords = 64 * 1024 * 1024 / 4 - 1;
@@ -51,6 +54,7 @@
   let lockHad = false;  // and it was granted at some time since
   let lastPointer = null;
   let program = null;
+  let recorder = null;  // the canvas's MediaRecorder while Record video runs
 
   const touchScreen = navigator.maxTouchPoints > 0;
   document.documentElement.classList.add(touchScreen ? 'touch' : 'mouse');
@@ -59,6 +63,7 @@
   // the pointer are given back if a running program failed.
   function Stop(message) {
     stats.state = 'failed';
+    if (recorder) recorder.stop();
     if (document.pointerLockElement) document.exitPointerLock();
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     for (const id of ['start-button', 'fullscreen-button', 'go-on-button', 'stop-button', 'pixels', 'size-line'])
@@ -606,7 +611,6 @@
     }, 'image/png');
   }
 
-  let recorder = null;
   function RecordVideo() {
     const button = Element('record-video');
     if (recorder) {

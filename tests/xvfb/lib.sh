@@ -31,10 +31,8 @@ trap "exit 143" TERM INT
 # start_xvfb WxH: a private server, this test's DISPLAY, set up for the SDL program.
 start_xvfb() {
   start_screen "$1" "$WORK"
-  # The software renderer without the GL framebuffer path: pixels are the same either way,
-  # and each present costs a third of the time through llvmpipe.
-  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-  unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+  # The renderer is the program's own choice, SDL's software one, as a user gets it.
+  unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 }
 
 # start_program [ARGS...]: the program ($PROGRAM, or the one in the build directory, where
