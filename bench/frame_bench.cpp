@@ -14,6 +14,7 @@
 #include "core/display.h"
 #include "app/headless/headless.h"
 #include "app/session/arguments.h"
+#include "app/session/dumps.h"
 #include "app/startup.h"
 #include "core/input.h"
 #include "core/platform.h"
@@ -28,7 +29,7 @@ const char usage[] =
     "usage: ombrel-bench [--threads N] [--frames N] [--size WxH]... [--pose NAME]... [--plain] [--sse2]\n"
     "                    [--lanes 4|8|16] [--png PREFIX] [--timeline] [--gap MS] [--floor] [--scaling]\n"
     "Times the frame steps at each size and pose (default 1920x1080 and 3840x2160, every pose)\n"
-    "and prints the median milliseconds per frame. --threads N: 1 to 1024, every core without it.\n"
+    "and prints the median milliseconds per frame. --threads N: 1 to %lld, every core without it.\n"
     "An option's value follows it or an '=' (--size=800x600). --plain: the\n"
     "reference loops the faster paths are checked against. --png: the last frame of each run\n"
     "goes to PREFIX-POSE-WxH.png. --lanes: that many SIMD lanes (SSE2, AVX2, AVX-512) instead of\n"
@@ -43,6 +44,9 @@ const char usage[] =
     "one-thread copies of the benchmark run side by side, the machine's own limit; one line a\n"
     "count (default pose: start).\n"
     "poses: start, off-centre, outside, wall\n";
+// Exit statuses: a refused command line or destination, and results that could not be written.
+constexpr int badUsageStatus = 2;
+constexpr int failureStatus = 1;
 
 // Where the rig is moved from its start place, how it is turned, and where the light goes.
 struct Pose {
@@ -68,10 +72,17 @@ struct Size {
     std::int32_t width, height;
 };
 
+// One line, every piece of outside text in it quoted.
 [[noreturn]] void Refuse(const std::string& message)
 {
-    std::fprintf(stderr, "ombrel-bench: %s\n%s", message.c_str(), usage);
-    std::exit(2);
+    std::fprintf(stderr, "ombrel-bench: %s\n", message.c_str());
+    std::exit(badUsageStatus);
+}
+
+std::string PngName(const char* prefix, const Pose& pose, const Size& size)
+{
+    return std::string(prefix) + "-" + pose.name + "-" + std::to_string(size.width) + "x" + std::to_string(size.height)
+         + ".png";
 }
 
 // A fresh scene and frame meter, then the rig moved rigidly and turned as the mouse would
@@ -232,7 +243,8 @@ int RunScaling(const std::vector<Size>& sizes, const std::vector<const Pose*>& c
                 " warm-up, median ms per frame\n",
                 most, cores, RenderLanesInUse(), static_cast<long>(frames));
     std::printf("scaling size pose threads thread_ms speedup copies_ms limit share\n");
-    std::fflush(stdout);
+    if (!FlushStandardOutput("ombrel-bench"))
+        return failureStatus;
     for (const Size& size : sizes) {
         char sizeText[32];
         std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.width, size.height);
@@ -269,7 +281,8 @@ int RunScaling(const std::vector<Size>& sizes, const std::vector<const Pose*>& c
                 const double speedup = oneThread / threadMs;
                 std::printf("scaling %s %s %d %.3f %.2f %.3f %.2f %.3f\n", sizeText, pose->name, t, threadMs, speedup,
                             Median(copies), rate, speedup / rate);
-                std::fflush(stdout);
+                if (!FlushStandardOutput("ombrel-bench"))
+                    return failureStatus;
             }
         }
     }
@@ -297,28 +310,28 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         CommandOption option;
         if (!NextOption(argc, argv, &i, valued, &option))
-            Refuse("option '" + option.name + "' needs a value");
+            Refuse("option " + Quoted(option.name) + " needs a value");
         const std::string& arg = option.name;
         const char* value = option.value;
         if (!option.takesValue && value != nullptr && (arg == "--help" || arg == "--sse2" || arg == "--plain" || arg == "--timeline"
                                                         || arg == "--floor" || arg == "--scaling"))
-            Refuse("option '" + arg + "' takes no value");
+            Refuse("option " + Quoted(arg) + " takes no value");
         if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
+            std::printf(usage, static_cast<long long>(maxThreadCount));
+            return FlushStandardOutput("ombrel-bench") ? 0 : failureStatus;
         } else if (arg == "--threads") {
-            if (!ParseCount(value, 1024, &threads))
-                Refuse(std::string("bad thread count '") + value + "' (want 1 to 1024)");
+            if (!ParseCount(value, maxThreadCount, &threads))
+                Refuse("bad thread count " + Quoted(value) + " (want 1 to " + std::to_string(maxThreadCount) + ")");
         } else if (arg == "--frames") {
             if (!ParseCount(value, 100000, &frames))
-                Refuse(std::string("bad frame count '") + value + "' (want 1 to 100000)");
+                Refuse("bad frame count " + Quoted(value) + " (want 1 to 100000)");
         } else if (arg == "--gap") {
             if (!ParseCount(value, 1000, &gapMs))
-                Refuse(std::string("bad gap '") + value + "' (want 1 to 1000 ms)");
+                Refuse("bad gap " + Quoted(value) + " (want 1 to 1000 ms)");
         } else if (arg == "--size") {
             Size size;
             if (!ParseSize(value, 16384, &size.width, &size.height))
-                Refuse(std::string("bad size '") + value + "' (want WxH, each 1 to 16384)");
+                Refuse("bad size " + Quoted(value) + " (want WxH, each 1 to 16384)");
             sizes.push_back(size);
         } else if (arg == "--pose") {
             const Pose* found = nullptr;
@@ -327,7 +340,7 @@ int main(int argc, char** argv)
                     found = &pose;
             }
             if (found == nullptr)
-                Refuse(std::string("unknown pose '") + value + "'");
+                Refuse("unknown pose " + Quoted(value) + " (want start, off-centre, outside or wall)");
             chosen.push_back(found);
         } else if (arg == "--png") {
             pngPrefix = value;
@@ -336,7 +349,7 @@ int main(int argc, char** argv)
         } else if (arg == "--lanes") {
             const std::string text = value;
             if (text != "4" && text != "8" && text != "16")
-                Refuse("bad lane count '" + text + "'");
+                Refuse("bad lane count " + Quoted(text) + " (want 4, 8 or 16)");
             renderVectorLanes = std::atoi(text.c_str());
             if (RenderLanesInUse() != renderVectorLanes)
                 Refuse("this processor cannot run " + text + " lanes");
@@ -350,9 +363,9 @@ int main(int argc, char** argv)
             scaling = true;
         } else if (arg == "--together") {
             if (!ParseTogether(value, &readyFd, &goFd))
-                Refuse(std::string("bad descriptors '") + value + "'");
+                Refuse("bad descriptors " + Quoted(value));
         } else {
-            Refuse("unknown argument '" + arg + "'");
+            Refuse("unknown argument " + Quoted(argv[i]) + " (ombrel-bench --help lists the options)");
         }
     }
     if (sizes.empty())
@@ -368,6 +381,27 @@ int main(int argc, char** argv)
         return RunScaling(sizes, chosen, static_cast<int>(threads), frames);
     }
     const bool together = readyFd >= 0;
+
+    // Every destination is checked before the first measurement, so a folder that cannot be
+    // written costs no time; each picture is then written after its own run.
+    if (pngPrefix != nullptr) {
+        std::string error;
+        std::vector<Dump> destinations;
+        bool writable = PngSupported(&error);
+        for (const Size& size : sizes) {
+            for (const Pose* pose : chosen) {
+                // A size or pose given twice is measured twice, its picture written over.
+                const std::string name = PngName(pngPrefix, *pose, size);
+                bool seen = false;
+                for (const Dump& dump : destinations)
+                    seen = seen || dump.path == name;
+                writable = writable && (seen || OpenDump(&destinations, name, &error));
+            }
+        }
+        DiscardDumps(&destinations);
+        if (!writable)
+            Refuse(error);
+    }
 
     renderThreadCount = static_cast<int>(threads);
     renderPlainPath = plain;
@@ -404,7 +438,7 @@ int main(int argc, char** argv)
             if (together) {
                 WaitForTheOthers(readyFd, goFd);
                 std::printf("together %.3f\n", TimeFrames(frames));
-                return 0;
+                return FlushStandardOutput("ombrel-bench") ? 0 : failureStatus;
             }
             // The whole frame as the main loop calls it, and its steps as it notes them.
             const auto gap = std::chrono::milliseconds(gapMs);
@@ -435,15 +469,16 @@ int main(int argc, char** argv)
                         Median(times.work), Median(times.frame), clearText, Median(times.faces), halosText,
                         Median(times.figure));
             PrintTimeline(times.bands);
-            std::fflush(stdout);
+            // Results that cannot be written are no results: stopped at once, status 1.
+            if (!FlushStandardOutput("ombrel-bench"))
+                return failureStatus;
             std::string error;
-            if (pngPrefix != nullptr
-                && !WritePng((std::string(pngPrefix) + "-" + pose->name + "-" + sizeText + ".png").c_str(), &error))
+            if (pngPrefix != nullptr && !WritePng(PngName(pngPrefix, *pose, size).c_str(), &error))
                 Refuse(error);
             // Last: it leaves the frame buffers holding the faces alone.
             if (floor)
                 PrintFloor(Median(times.frame), frames < 30 ? static_cast<int>(frames) : 30);
         }
     }
-    return 0;
+    return FlushStandardOutput("ombrel-bench") ? 0 : failureStatus;
 }

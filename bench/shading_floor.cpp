@@ -5,6 +5,7 @@
 #include "bench/shading_floor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -37,7 +38,7 @@ struct FloorPlan {
     std::vector<AxisLight> axes;
     std::vector<char> onAxes;
     std::vector<FloorRun> runs;  // row after row, left to right
-    std::vector<std::size_t> shareStart;  // each thread's first run, and the end
+    std::vector<std::size_t> shareStart;  // each piece's first run, and the end
     std::int32_t width;  // of the screen, whose every row the floor's frame holds
     std::uint32_t* texels;  // the tiled copy, as the row bands fetch from
     std::uint32_t* colour;  // the floor's own frame, padded by a vector
@@ -82,22 +83,22 @@ namespace avx512 {
 }  // namespace avx512
 #endif
 
+// The pass's pieces are taken in turn by whichever threads run, as the row bands take their
+// groups, so that a thread held up by other work on its processor holds up no one.
 struct FloorJob {
     const FloorPlan* plan;
     int lanes;
+    std::atomic<std::size_t> next;
 };
 
-void ShadeShareOf(int index, void* context)
+void ShadePiece(const FloorPlan& plan, int lanes, std::size_t from, std::size_t to)
 {
-    const FloorJob* job = static_cast<const FloorJob*>(context);
-    const FloorPlan& plan = *job->plan;
-    const std::size_t from = plan.shareStart[index], to = plan.shareStart[index + 1];
 #if OMBREL_X86
-    if (job->lanes == 16) {
+    if (lanes == 16) {
         (plan.exact ? avx512::ShadeShare<Avx512Lanes, true> : avx512::ShadeShare<Avx512Lanes, false>)(plan, from, to);
         return;
     }
-    if (job->lanes == 8) {
+    if (lanes == 8) {
         (plan.exact ? avx2::ShadeShare<Avx2Lanes, true> : avx2::ShadeShare<Avx2Lanes, false>)(plan, from, to);
         return;
     }
@@ -105,9 +106,23 @@ void ShadeShareOf(int index, void* context)
     (plan.exact ? baseline::ShadeShare<FourLanes, true> : baseline::ShadeShare<FourLanes, false>)(plan, from, to);
 }
 
-// Splits the runs into threads shares of as near equal pixels as whole runs allow.
+void ShadePieces(int, void* context)
+{
+    FloorJob* job = static_cast<FloorJob*>(context);
+    const FloorPlan& plan = *job->plan;
+    for (;;) {
+        const std::size_t k = job->next.fetch_add(1, std::memory_order_relaxed);
+        if (k + 1 >= plan.shareStart.size())
+            return;
+        ShadePiece(plan, job->lanes, plan.shareStart[k], plan.shareStart[k + 1]);
+    }
+}
+
+// Splits the runs into pieces of as near equal pixels as whole runs allow: one for one
+// thread, sixteen a thread for more.
 void ShareRuns(FloorPlan* plan, std::int64_t pixels, int threads)
 {
+    threads = threads > 1 ? 16 * threads : 1;
     plan->shareStart.assign(1, 0);
     std::int64_t done = 0;
     std::size_t k = 0;
@@ -176,9 +191,12 @@ std::int64_t FindRuns(FloorPlan* plan, const Frame& frame)
 
 double PassMs(FloorPlan* plan, int lanes, int threads)
 {
-    FloorJob job = {plan, lanes};
+    FloorJob job;
+    job.plan = plan;
+    job.lanes = lanes;
+    job.next.store(0, std::memory_order_relaxed);
     const auto start = std::chrono::steady_clock::now();
-    PlatformRunParallel(threads, ShadeShareOf, &job);
+    PlatformRunShared(threads, ShadePieces, &job);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 

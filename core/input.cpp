@@ -1,5 +1,6 @@
 // core/input.cpp: the input rules. Every platform turns its native events into these calls,
-// one per event, so the Escape rule, the mouse steps and focus loss exist once.
+// one per event, so the Escape rule, the mouse steps and focus loss exist once; and the
+// travelled cursor of the shells that see only relative motion.
 #include "core/display.h"
 #include "core/input.h"
 #include "core/platform.h"
@@ -9,6 +10,25 @@ float mouseDx;
 float mouseDy;
 int rotateMode;
 int appActive;
+CursorTravel cursorTravel;
+
+namespace {
+
+// Far beyond any screen, far inside int32: centreX + travel can never overflow.
+constexpr double travelLimit = 1 << 24;
+
+double ClampTravel(double travel)
+{
+    if (travel > travelLimit)
+        return travelLimit;
+    if (travel < -travelLimit)
+        return -travelLimit;
+    return travel;
+}
+
+int Nearest(double travel) { return static_cast<int>(travel < 0 ? travel - 0.5 : travel + 0.5); }
+
+}  // namespace
 
 void KeyDown(std::uint64_t code)
 {
@@ -54,3 +74,17 @@ void MouseMoved()
 void RightButtonDown() { rotateMode = 1; }
 void RightButtonUp() { rotateMode = 0; }
 void WindowDestroyed() { PlatformPostQuit(); }
+
+void AddCursorTravel(double dx, double dy)
+{
+    cursorTravel.x = ClampTravel(cursorTravel.x + dx);
+    cursorTravel.y = ClampTravel(cursorTravel.y + dy);
+}
+
+void ReadTravelledCursor(int* x, int* y)
+{
+    *x = centreX + Nearest(cursorTravel.x);
+    *y = centreY + Nearest(cursorTravel.y);
+}
+
+void ForgetCursorTravel() { cursorTravel = {0, 0}; }

@@ -23,3 +23,20 @@ void MouseMoved();  // reads and re-centres the cursor through the platform
 void RightButtonDown();
 void RightButtonUp();
 void WindowDestroyed();
+
+// The cursor of a shell that sees only relative motion and can neither read a position back
+// nor warp the real pointer (SDL's relative mode, a page's pointer movements): the travel since
+// it was last centred. Such a shell's PlatformReadCursor gives ReadTravelledCursor and its
+// PlatformCentreCursor calls ForgetCursorTravel, so the input rules read it as any other
+// cursor. Written only by the shell's motion events and the centring. Fractional, because a
+// scaled page moves by parts of a screen pixel.
+struct CursorTravel {
+    double x;  // screen pixels right of the centre
+    double y;  // screen pixels below it
+};
+extern CursorTravel cursorTravel;
+// Adds one motion's travel, clamped so that no run of motion can overflow a screen coordinate.
+void AddCursorTravel(double dx, double dy);
+// The centre plus the travel, each rounded to the nearest pixel.
+void ReadTravelledCursor(int* x, int* y);
+void ForgetCursorTravel();

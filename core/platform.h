@@ -1,7 +1,8 @@
-// core/platform.h: what the portable program asks of the machine it runs on, in three groups:
+// core/platform.h: what the portable program asks of the machine it runs on, in four groups:
 // the ground floor's contract, which every floor above may call, and the one place where a
-// call reaches up, to the program's own folder. The shell's services come from that folder:
-// exactly one of app/win32, app/sdl2, app/web, app/headless is linked in. The threads come
+// call reaches up, to the program's own folder. The shell's services and the main loop's
+// entries come from that folder: exactly one of app/win32, app/sdl2, app/web, app/headless is
+// linked in. The threads come
 // from the system's file of core/threads, chosen by the system built for, so the Windows
 // headless program has KERNEL32's and the Linux one std::thread; so do the file checks of
 // core/files. No platform types here.
@@ -35,6 +36,28 @@ void PlatformCentreCursor();
 // Asks the main loop to end after its current pass, with result 0.
 void PlatformPostQuit();
 
+// The main loop, one file per program that has one: every program but the headless one,
+// whose script draws its frames itself. Its rule, kept for every shell by RunLoopPass
+// (app/main_loop.h), which alone calls these three: appActive is read once at the start of
+// each pass. An active pass takes at most one waiting message and turns it into its input
+// rule, renders a frame whether or not it took one, then waits 30 ms: input is consumed no
+// faster than frames, and the frames are paced by the wait alone. An inactive pass blocks
+// until a message comes and turns it into its rule, rendering nothing. The loop ends after
+// the pass that took the quit request PlatformPostQuit posted; an active pass that takes it
+// still renders its frame and waits. A new shell is its entries and a main that runs the one
+// start-up and then passes until one returns true.
+
+// Called by an active pass before its frame: takes the oldest waiting message, if any, and
+// turns it into its input rule. True when it was the quit request.
+bool PlatformTakeMessage();
+// Called by an inactive pass: blocks until a message comes and turns it into its rule. True
+// when it was the quit request. A shell that cannot block (the page) runs an inactive pass
+// only once a message waits.
+bool PlatformAwaitMessage();
+// Called by an active pass after its frame: waits waitMs milliseconds. A shell that cannot
+// block (the page) returns at once and starts the next pass no sooner than that.
+void PlatformWaitAfterFrame(std::uint32_t waitMs);
+
 // The threads, one file per system.
 
 // The processors this process can run on, at least 1. Read by RenderThreadsInUse when the
@@ -58,7 +81,8 @@ void PlatformRunShared(int count, void (*job)(int index, void* context), void* c
 
 // Called first in main by every program with a command line: a standard descriptor (0 to 2)
 // the program was started without is opened on the null device, so no file the program
-// opens later takes its number and receives what is meant for the terminal.
+// opens later takes its number and receives what is meant for the terminal. It is opened for
+// reading only, so that a write to it fails as one to the closed descriptor did.
 void PlatformFillStandardStreams();
 
 // Opens path for reading as raw bytes when it names a regular file. Anything else (missing,

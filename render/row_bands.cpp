@@ -115,6 +115,20 @@ inline void Lap(Laps* laps, double BandThreadTimes::*sum)
     laps->mark = now;
 }
 
+// A group taken: counted, and the time its taking took left out of every sum.
+inline void LapGroup(Laps* laps)
+{
+    if (laps->times != nullptr)
+        laps->times->groups++;
+    Lap(laps, nullptr);
+}
+
+void EndLaps(Laps* laps)
+{
+    if (laps->times != nullptr)
+        laps->times->end = TimingMicroseconds() - laps->start;
+}
+
 // A face's spans in the group of rowCount rows from firstRow (at most rowGroupSize), the rows
 // past rowCount left empty, on a frame width columns wide; false where no row has one.
 bool GroupSpansOf(const FaceSetup& setup, std::int32_t firstRow, int rowCount, std::int32_t width,
@@ -214,15 +228,12 @@ void DrawRows(int index, void* context)
             (piece % 2 == 0 ? to : from) = HalfColumn(width);
         std::int32_t first = group * rowGroupSize;
         std::int32_t last = height - first < rowGroupSize ? height : first + rowGroupSize;
-        if (laps.times != nullptr)
-            laps.times->groups++;
-        Lap(&laps, nullptr);
+        LapGroup(&laps);
         DrawRowGroup(frame, scratch, first, last, from, to, &laps);
         Lap(&laps, &BandThreadTimes::out);
     }
     FinishStreams();
-    if (laps.times != nullptr)
-        laps.times->end = TimingMicroseconds() - laps.start;
+    EndLaps(&laps);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #   2 view/                  the light and view-rig controls
 #   3 text/                  the digit font and the frame meter
 #   4 render/                the frame driver and the rasteriser
-#   5 app/startup.*, app/session/   what the programs share
+#   5 app/startup.*, app/main_loop.*, app/session/   what the programs share
 #   6 app/win32, app/sdl2, app/web, app/headless   one program each
 #   7 bench/, tests/, tools/
 # Folders of one floor do not include each other. Given a build directory, it also reads the
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 # room_of PATH: the folder a file belongs to; floor_of ROOM: its floor.
 room_of() {
   case $1 in
-    app/startup.*) echo app/startup ;;
+    app/startup.* | app/main_loop.*) echo app/startup ;;
     app/*/*) echo "${1%%/*}/$(cut -d/ -f2 <<<"$1")" ;;
     */*) echo "${1%%/*}" ;;
     *) echo . ;;

@@ -13,9 +13,9 @@
 #   bash scripts/make-pictures.sh [flight] [scaling] [timeline]   (all three by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wanted=("$@")
-[[ ${#wanted[@]} -gt 0 ]] || wanted=(flight scaling timeline)
-for picture in "${wanted[@]}"; do
+wanted=" $* "
+[[ $# -gt 0 ]] || wanted=" flight scaling timeline "
+for picture in "$@"; do
   [[ $picture == flight || $picture == scaling || $picture == timeline ]] ||
     { echo "usage: $0 [flight] [scaling] [timeline]" >&2; exit 2; }
 done
@@ -32,7 +32,9 @@ note() {
   echo "${cpu:-$(uname -m)}, $(nproc) processors; $(date -u +%Y-%m-%d); load average $(cut -d' ' -f1-3 /proc/loadavg) before the run"
 }
 
-for picture in "${wanted[@]}"; do
+# The timeline before the scaling, whose fifteen copies would still be in the load it names.
+for picture in flight timeline scaling; do
+  [[ $wanted == *" $picture "* ]] || continue
   case $picture in
     flight)
       "$build/ombrel-headless" --size 640x360 --video docs/flight.webp --fps 20 --quality 75 docs/flight.script

@@ -95,8 +95,10 @@ page=$(in_root man -w ombrel) || fail "man -w ombrel"
 # Its standard error goes to a file inside: the root's runner has its own say on the outer one.
 in_root sh -c 'cd /root/package-test/empty && ombrel-headless --png f.png ../figure.script 2>../headless.err' ||
   { cat "$root/root/package-test/headless.err"; fail "ombrel-headless in the root"; }
-[[ ! -s $root/root/package-test/headless.err ]] ||
-  fail "ombrel-headless said: $(cat "$root/root/package-test/headless.err")"
+# Under emulation the frames can take over a second, and then a summary line says so; nothing
+# else may be said.
+said=$(grep -v '^ombrel-headless: [0-9]* frames in [0-9.]* s ' "$root/root/package-test/headless.err" || true)
+[[ -z $said ]] || fail "ombrel-headless said: $said"
 (cd "$work" && "$reference/ombrel-headless" --png reference.png figure.script 2>/dev/null)
 mkdir -p "$work/bare"
 cp "$reference/ombrel-headless" "$work/bare/"

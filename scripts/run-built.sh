@@ -33,6 +33,7 @@ while [[ $# -gt 0 ]]; do
     --state) state=$value ;;
     --raw) raw=$value ;;
     --record) record=$value ;;
+    *) echo "with no window, $name $value was not used" ;;
   esac
 done
 extra=()

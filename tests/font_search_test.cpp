@@ -120,6 +120,8 @@ TEST_F(FontSearchTest, TheLineNamesEveryPlaceLookedIn)
     EXPECT_EQ(DescribeFontPlaces("the working directory", {"/usr/share/ombrel/"}),
               "the working directory or in /usr/share/ombrel/");
     EXPECT_EQ(DescribeFontPlaces("/home/u", {}), "/home/u");
+    // A working directory may be named with any byte; the line stays one line.
+    EXPECT_EQ(DescribeFontPlaces("/tmp/a\nb\x1b[2J", {"/opt/o/"}), "/tmp/a\\x0ab\\x1b[2J or in /opt/o/");
 }
 
 #ifdef __linux__

@@ -380,11 +380,12 @@ TEST(HeadlessHostileInputTest, AFontTooLargeToAllocateIsAbsent)
 {
     if (!canCapMemory)
         GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space cap";
+    if (std::strlen(OMBREL_TOOL_LAUNCHER) != 0)
+        GTEST_SKIP() << "the emulator's own mappings vary from run to run, so no cap leaves room for the tool alone";
     const std::string dir = ScratchDir();
     // Room for the tool with the shipped font, not for the strip: the least cap, in steps of
     // 10 MB, the tool runs in with the shipped font (its libraries' mappings count, so that
-    // depends on the build), plus 20 MB, well short of the strip's 64 MiB. Under an emulator
-    // (qemu-user wants 128 MB for its own code buffer) the tool may run in none of them.
+    // depends on the build), plus 20 MB, well short of the strip's 64 MiB.
     std::string cap;
     ToolRun shipped;
     for (int megabytes = 20; megabytes <= 400 && cap.empty(); megabytes += 10) {

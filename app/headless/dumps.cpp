@@ -30,7 +30,7 @@ bool WriteRaw(const std::string& prefix, std::string* error)
         return false;
     }
     return WriteAndCommit(&dumps, WriteRawWords(dumps[0].file, dumps[1].file, ScreenFrame()),
-                          "cannot write raw dumps '" + Printable(prefix, 200) + "'", error);
+                          "cannot write raw dumps " + Quoted(prefix), error);
 }
 
 bool WriteState(const char* path, std::string* error)
@@ -39,7 +39,7 @@ bool WriteState(const char* path, std::string* error)
     if (!OpenDump(&dumps, path, error))
         return false;
     return WriteAndCommit(&dumps, WriteStateText(dumps[0].file, headlessQuitPosted),
-                          "cannot write '" + Printable(path, 200) + "'", error);
+                          "cannot write " + Quoted(path), error);
 }
 
 bool WritePng(const char* path, std::string* error)
@@ -47,6 +47,6 @@ bool WritePng(const char* path, std::string* error)
     std::vector<Dump> dumps;
     if (!PngSupported(error) || !OpenDump(&dumps, path, error))
         return false;
-    return WriteAndCommit(&dumps, WritePngDump(dumps[0].file, ScreenFrame()), "cannot write PNG '" + Printable(path, 200) + "'",
+    return WriteAndCommit(&dumps, WritePngDump(dumps[0].file, ScreenFrame()), "cannot write PNG " + Quoted(path),
                           error);
 }

@@ -11,6 +11,7 @@
 
 #include "app/headless/headless.h"
 #include "app/headless/video.h"
+#include "app/main_loop.h"
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
@@ -42,8 +43,8 @@ const char usage[] =
     "  --crf N      .mp4's constant rate factor, 0 to 51 (20), or .webm's, 0 to 63 (32)\n"
     "  --quality N  .webp's quality, 0 to 100 (75)\n"
     "  --from N, --to N  only the script's frames N to N, counted from 1\n"
-    "A render that takes longer than a second shows its progress on a terminal and ends with one\n"
-    "summary line; Ctrl-C stops it and leaves no file.\n";
+    "A run whose frames take longer than a second shows its progress on a terminal and ends with\n"
+    "one summary line; Ctrl-C stops it and leaves no file.\n";
 
 // The run's output files while they are being made; a refusal removes them.
 std::vector<Dump> dumps;
@@ -120,8 +121,6 @@ void Interrupt(int) { interrupted = 1; }
 // temporaries behind either. After a commit there are none left.
 void DiscardDumpsAtExit() { DiscardDumps(&dumps); }
 
-std::string Quoted(const char* text) { return "'" + Printable(text, 200) + "'"; }
-
 // How a run goes through its script's frames: each frame's time, and which frames go into
 // the video.
 struct Run {
@@ -158,7 +157,8 @@ void TakeCommand(const ScriptCommand& command, void*)
         RenderFrame();
         run.frameNumber++;
         const std::int64_t startMs = run.clockMs;
-        run.clockMs += static_cast<std::int64_t>(headlessTickStep) + passSleepMs;
+        // A frame is on screen for its own work (the script's tick) and the wait after it.
+        run.clockMs += static_cast<std::int64_t>(headlessTickStep) + passWaitMs;
         if (run.video && run.frameNumber >= run.from && run.frameNumber <= run.to) {
             if (run.videoStartMs < 0)
                 run.videoStartMs = startMs;
@@ -206,14 +206,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         CommandOption option;
         if (!NextOption(argc, argv, &i, valued, &option))
-            Refuse("option '" + option.name + "' needs a value");
+            Refuse("option " + Quoted(option.name) + " needs a value");
         const std::string& arg = option.name;
         const char* value = option.value;
         if (arg == "--help" || arg == "-h") {
             if (value != nullptr)
-                Refuse("option '" + arg + "' takes no value");
+                Refuse("option " + Quoted(arg) + " takes no value");
             std::fputs(usage, stdout);
-            return 0;
+            return FlushStandardOutput("ombrel-headless") ? 0 : 1;
         } else if (arg == "--size") {
             sizeText = value;
         } else if (arg == "--png") {
@@ -223,8 +223,8 @@ int main(int argc, char** argv)
         } else if (arg == "--state") {
             statePath = value;
         } else if (arg == "--threads") {
-            if (!ParseCount(value, 1024, &threads))
-                Refuse("bad thread count " + Quoted(value) + " (want 1 to 1024)");
+            if (!ParseCount(value, maxThreadCount, &threads))
+                Refuse("bad thread count " + Quoted(value) + " (want 1 to " + std::to_string(maxThreadCount) + ")");
         } else if (arg == "--video") {
             video.path = value;
             run.video = true;
@@ -256,7 +256,7 @@ int main(int argc, char** argv)
 
     std::int32_t width, height;
     if (!ParseSize(sizeText, 0x7FFFFFFF, &width, &height))
-        Refuse("bad size " + Quoted(sizeText.c_str()) + " (want WxH, both at least 1)");
+        Refuse("bad size " + Quoted(sizeText) + " (want WxH, both at least 1)");
     if (!run.video && !videoOnly.empty())
         Refuse("option '" + videoOnly + "' is for --video, which is not given");
     if (run.from > run.to)
@@ -316,14 +316,16 @@ int main(int argc, char** argv)
     const std::vector<std::string> fontPlaces = FontPlacesAfterWorkingDirectory(DirectoryOf(argv[0]),
                                                                                 installedFontDirectory);
     switch (StartUp(width, height, fontPlaces)) {
-    case noFrameBuffers: Refuse("cannot allocate frame buffers for size " + Quoted(sizeText.c_str()));
-    case noFrameMemory: Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText.c_str()));
+    case noFrameBuffers: Refuse("cannot allocate frame buffers for size " + Quoted(sizeText));
+    case noFrameMemory: Refuse("cannot allocate the frames' working memory for size " + Quoted(sizeText));
     case startedUp: break;
     }
     const bool haveFont = FontLoaded();
     if (run.video && !StartVideo(video, dumps.back().file, width, height, &error))
         Refuse(error);
 
+    // The render's time starts here: checking the script and starting up are not frames.
+    progress.start = progress.shownAt = Progress::Clock::now();
     if (script == nullptr) {
         TakeCommand({ScriptCommand::frame, 1, 0}, nullptr);
     } else {
@@ -359,6 +361,6 @@ int main(int argc, char** argv)
     if (!haveFont)
         std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in %s; "
                      "the frame-rate figure is off\n",
-                     Printable(DescribeFontPlaces("the working directory", fontPlaces), 400).c_str());
+                     DescribeFontPlaces("the working directory", fontPlaces).c_str());
     return 0;
 }

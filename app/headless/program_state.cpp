@@ -19,6 +19,7 @@ void ResetProgramState()
     mouseDy = 0;
     rotateMode = 0;
     appActive = 0;
+    ForgetCursorTravel();
     rigVelocity = {0, 0, 0};
     screenRow = {0, 0, 0};
     screenColumn = {0, 0, 0};

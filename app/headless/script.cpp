@@ -113,7 +113,7 @@ bool TakeLine(ScriptReader* reader, const char* line, std::size_t length)
     }
     std::string where = "line " + std::to_string(reader->lineNumber) + ": ";
     if (shape == nullptr) {
-        reader->error = where + "unknown command '" + Printable(tokens.text[0]) + "'";
+        reader->error = where + "unknown command " + Quoted(tokens.text[0]);
         return false;
     }
     int args = tokens.count - 1;
@@ -129,11 +129,11 @@ bool TakeLine(ScriptReader* reader, const char* line, std::size_t length)
         const std::string& token = tokens.text[a + 1];
         std::int64_t value;
         if (!ParseInteger(token, &value)) {
-            reader->error = where + "bad number '" + Printable(token) + "'";
+            reader->error = where + "bad number " + Quoted(token);
             return false;
         }
         if (value < shape->low || value > shape->high) {
-            reader->error = where + "number out of range '" + Printable(token) + "' (" + std::to_string(shape->low)
+            reader->error = where + "number out of range " + Quoted(token) + " (" + std::to_string(shape->low)
                           + " to " + std::to_string(shape->high) + ")";
             return false;
         }

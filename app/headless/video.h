@@ -8,10 +8,6 @@
 
 #include "core/display.h"
 
-// Every program sleeps this long after each frame, so a frame is on screen for its own work
-// (the script's tick) and this: a replay's video plays at the pace the session was flown.
-constexpr std::int64_t passSleepMs = 30;
-
 struct VideoSettings {
     std::string path;
     std::int64_t fps = 0;  // 0: every frame at its own time; else a constant rate

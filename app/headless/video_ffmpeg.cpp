@@ -62,8 +62,6 @@ const VideoKind* KindOf(const std::string& path)
     return nullptr;
 }
 
-std::string Quoted(const std::string& path) { return "'" + Printable(path, 200) + "'"; }
-
 std::string AvError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -2,13 +2,14 @@
 #include "app/sdl2/options.h"
 #include "app/session/arguments.h"
 
-#include <cstring>
+#include <cstdio>
 
+// A format: the thread limit is filled in where it is printed.
 const char shellUsage[] =
     "usage: ombrel [--window WxH] [--threads N] [--record FILE] [--state FILE] [--raw PREFIX]\n"
     "Flies the view through two ring-textured cubes, drawn entirely in software.\n"
     "  --window WxH    an ordinary window of W by H pixels instead of the whole screen\n"
-    "  --threads N     draw with N threads (1 to 1024; default: the processors this process may use)\n"
+    "  --threads N     draw with N threads (1 to %lld; default: the processors this process may use)\n"
     "  --record FILE   write the session as an ombrel-headless script, so that\n"
     "                  ombrel-headless --size WxH FILE draws the same last frame\n"
     "  --state FILE    on exit, write the light, the view and the input flags as ombrel-headless --state does\n"
@@ -23,6 +24,8 @@ const char shellUsage[] =
 // Bounded so that the window's pixel count fits the 32-bit product the display takes.
 constexpr std::int64_t maxWindowSide = 16384;
 
+void PrintShellUsage() { std::printf(shellUsage, static_cast<long long>(maxThreadCount)); }
+
 bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options, std::string* error)
 {
     *options = ShellOptions{};
@@ -34,7 +37,7 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
         const std::string value = option.value != nullptr ? option.value : "";
         if (!option.takesValue && (name == "--help" || name == "-h" || name == "--version")) {
             if (option.value != nullptr) {
-                *error = "option '" + name + "' takes no value";
+                *error = "option " + Quoted(name) + " takes no value";
                 return false;
             }
             if (name == "--version")
@@ -44,28 +47,29 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions* options,
             continue;
         }
         if (!option.takesValue) {
-            *error = (name.size() > 1 && name[0] == '-' ? "unknown option '" : "unexpected argument '") + name
-                   + "' (ombrel --help lists the options)";
+            *error = (name.size() > 1 && name[0] == '-' ? "unknown option " : "unexpected argument ") + Quoted(name)
+                   + " (ombrel --help lists the options)";
             return false;
         }
         if (!complete) {
-            *error = "option '" + name + "' needs a value";
+            *error = "option " + Quoted(name) + " needs a value";
             return false;
         }
         if (name == "--window") {
             if (!ParseSize(value, maxWindowSide, &options->windowWidth, &options->windowHeight)) {
-                *error = "bad window size '" + value + "' (want WxH, each 1 to 16384)";
+                *error = "bad window size " + Quoted(value) + " (want WxH, each 1 to " + std::to_string(maxWindowSide)
+                       + ")";
                 return false;
             }
         } else if (name == "--threads") {
             std::int64_t threads;
-            if (!ParseCount(value, 1024, &threads)) {
-                *error = "bad thread count '" + value + "' (want 1 to 1024)";
+            if (!ParseCount(value, maxThreadCount, &threads)) {
+                *error = "bad thread count " + Quoted(value) + " (want 1 to " + std::to_string(maxThreadCount) + ")";
                 return false;
             }
             options->threads = static_cast<int>(threads);
         } else if (value.empty()) {
-            *error = "option '" + name + "' needs a file name";
+            *error = "option " + Quoted(name) + " needs a file name";
             return false;
         } else if (name == "--record") {
             options->recordPath = value;

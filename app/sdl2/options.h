@@ -15,7 +15,8 @@ struct ShellOptions {
     std::string rawPrefix;
 };
 
-extern const char shellUsage[];
+// The usage, as --help prints it, to standard output.
+void PrintShellUsage();
 
 // Reads argv[1] .. argv[argc - 1]. Each option takes its value as the next argument or after
 // '='. False with a one-line message (no newline) on the first argument that is not right.

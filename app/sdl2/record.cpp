@@ -83,8 +83,8 @@ void FlushRecord()
         std::string placeError;
         if (whole > 0 && !record->temporary.empty())
             PlaceDump(record, &placeError);
-        std::fprintf(stderr, "ombrel: stopped recording: cannot write '%s': %s; the record %s\n",
-                     Printable(record->path, 200).c_str(), std::strerror(error),
+        std::fprintf(stderr, "ombrel: stopped recording: cannot write %s: %s; the record %s\n",
+                     Quoted(record->path).c_str(), std::strerror(error),
                      cut ? "ends at its last whole line" : "may end in a cut line");
         EndRecord();
         return;

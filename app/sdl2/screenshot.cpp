@@ -20,14 +20,14 @@ void TakeScreenshot(const Frame& frame)
                        std::time(nullptr));
     bool ok = PngSupported(&error) && OpenDump(&dumps, path, &error);
     if (ok && !WritePngDump(dumps[0].file, frame)) {
-        error = "cannot write '" + Printable(path, 200) + "'";
+        error = "cannot write " + Quoted(path);
         DiscardDumps(&dumps);
         ok = false;
     }
     if (ok && !CommitDumps(&dumps, &error))
         ok = false;
     if (ok)
-        std::fprintf(stderr, "ombrel: screenshot '%s'\n", Printable(path, 200).c_str());
+        std::fprintf(stderr, "ombrel: screenshot %s\n", Quoted(path).c_str());
     else
         std::fprintf(stderr, "ombrel: no screenshot: %s\n", error.c_str());
 }

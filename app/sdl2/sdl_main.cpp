@@ -1,6 +1,6 @@
 // app/sdl2/sdl_main.cpp: the Linux program's entry: its options, one full-screen window (or
-// an ordinary one of a given size), the programs' one start-up, and the main loop that pumps SDL's
-// events into the input rules, one call per event, and renders one frame per active pass.
+// an ordinary one of a given size), the programs' one start-up, and the main loop's entries,
+// which pump SDL's events into the input rules, one call per event, and record the session.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <dlfcn.h>
@@ -20,6 +20,7 @@
 #include "app/sdl2/options.h"
 #include "app/sdl2/screenshot.h"
 #include "app/sdl2/sdl_shell.h"
+#include "app/main_loop.h"
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
 #include "app/session/font_search.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr Uint32 passSleepMs = 30;
 // run.sh reads this status as "there is no display here" and falls back to a picture; it
 // differs from the refusal of a bad option, which no picture would answer.
 constexpr int noDisplayStatus = 3;
@@ -147,7 +147,7 @@ bool TakeActivePassEvent()
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         if (event.type == SDL_MOUSEMOTION) {
             SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
-            FoldMotion(event.motion.xrel, event.motion.yrel);
+            AddCursorTravel(event.motion.xrel, event.motion.yrel);
             moved = true;
             continue;
         }
@@ -161,7 +161,10 @@ bool TakeActivePassEvent()
         return Dispatch(event);
     }
     if (moved) {
-        RecordMove(sdlShell.travelX, sdlShell.travelY);
+        // The offset the replay's move gives the cursor: whole pixels, as SDL's travel is.
+        int x, y;
+        ReadTravelledCursor(&x, &y);
+        RecordMove(x - centreX, y - centreY);
         MouseMoved();
     }
     return false;
@@ -184,7 +187,7 @@ void HoldMouseWhileActive(bool fullScreen, bool* held)
 
 int Fail(int status, const char* what)
 {
-    std::fprintf(stderr, "ombrel: %s: %s\n", what, SDL_GetError());
+    std::fprintf(stderr, "ombrel: %s: %s\n", what, Printable(SDL_GetError(), quotedLimit).c_str());
     SDL_Quit();
     return status;
 }
@@ -241,11 +244,11 @@ bool WriteDumps(const ShellOptions& options)
         written = WriteRawWords(outputs[next].file, outputs[next + 1].file, ScreenFrame());
         next += 2;
         if (!written)
-            error = "cannot write the raw dumps '" + Printable(options.rawPrefix, 200) + "': " + std::strerror(errno);
+            error = "cannot write the raw dumps " + Quoted(options.rawPrefix) + ": " + std::strerror(errno);
     }
     if (written && !options.statePath.empty() && !WriteStateText(outputs[next].file, sdlShell.quitPosted)) {
         written = false;
-        error = "cannot write '" + Printable(options.statePath, 200) + "': " + std::strerror(errno);
+        error = "cannot write " + Quoted(options.statePath) + ": " + std::strerror(errno);
     }
     if (!written)
         DiscardDumps(&outputs);
@@ -406,6 +409,30 @@ int InitVideoQuietly()
 
 }  // namespace
 
+// The main loop's entries over SDL's event queue.
+bool PlatformTakeMessage() { return TakeActivePassEvent(); }
+
+bool PlatformAwaitMessage()
+{
+    SDL_Event event;
+    const bool quitTaken = SDL_WaitEvent(&event) != 0 && !IsKeyboardReset(event) && Dispatch(event);
+    FlushRecord();
+    return quitTaken;
+}
+
+void PlatformWaitAfterFrame(std::uint32_t waitMs)
+{
+    // What the frame meter subtracted: float ticks, whole milliseconds only below 2^24 but
+    // with an exact difference when close. Recorded so, the replay's clock (which starts
+    // small) gives the same difference however long this session has run. Only across the
+    // counter's wrap is it negative, and then nothing can replay it.
+    const float workMs = static_cast<float>(sdlShell.lastTickRead) - static_cast<float>(sdlShell.frameStartTick);
+    RecordFrame(workMs > 0.0f ? static_cast<std::uint32_t>(workMs) : 0);
+    // Flushed before the wait, so a session killed in it has recorded its last frame.
+    FlushRecord();
+    SDL_Delay(waitMs);
+}
+
 int main(int argc, char** argv)
 {
     PlatformFillStandardStreams();
@@ -415,13 +442,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ombrel: %s\n", error.c_str());
         return badUsageStatus;
     }
-    if (options.help) {
-        std::fputs(shellUsage, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("ombrel %s\n", OMBREL_VERSION);
-        return 0;
+    if (options.help || options.version) {
+        if (options.help)
+            PrintShellUsage();
+        else
+            std::printf("ombrel %s\n", OMBREL_VERSION);
+        return FlushStandardOutput("ombrel") ? 0 : failureStatus;
     }
     // Past a file-size limit a write must fail and be reported, not kill the session.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -451,7 +477,8 @@ int main(int argc, char** argv)
     if (DisplayNamesLaterScreen())
         SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
     if (InitVideoQuietly() != 0) {
-        std::fprintf(stderr, "ombrel: no display to open a window on: %s\n", SDL_GetError());
+        std::fprintf(stderr, "ombrel: no display to open a window on: %s\n",
+                     Printable(SDL_GetError(), quotedLimit).c_str());
         return noDisplayStatus;
     }
     if (DrewNowhereUnasked()) {
@@ -521,28 +548,9 @@ int main(int argc, char** argv)
         SayNoFont(fontPlaces);
 
     bool mouseHeld = false;
-    bool quitTaken = false;
-    while (!quitTaken) {
+    for (bool quitTaken = false; !quitTaken;) {
         HoldMouseWhileActive(fullScreen, &mouseHeld);
-        if (appActive != 0) {
-            // The quit taken here still gets its frame and its sleep, as on Windows.
-            quitTaken = TakeActivePassEvent();
-            RenderFrame();
-            // What the frame meter subtracted: float ticks, whole milliseconds only below 2^24
-            // but with an exact difference when close. Recorded so, the replay's clock (which
-            // starts small) gives the same difference however long this session has run.
-            // Only across the counter's wrap is it negative, and then nothing can replay it.
-            const float workMs =
-                static_cast<float>(sdlShell.lastTickRead) - static_cast<float>(sdlShell.frameStartTick);
-            RecordFrame(workMs > 0.0f ? static_cast<std::uint32_t>(workMs) : 0);
-            FlushRecord();
-            SDL_Delay(passSleepMs);
-        } else {
-            SDL_Event event;
-            if (SDL_WaitEvent(&event) != 0 && !IsKeyboardReset(event))
-                quitTaken = Dispatch(event);
-            FlushRecord();
-        }
+        quitTaken = RunLoopPass();
     }
 
     CloseRecord();

@@ -1,35 +1,14 @@
 // app/sdl2/sdl_platform.cpp: the platform contract on SDL2: millisecond ticks, the present
-// through a streaming texture, the cursor's display count, the cursor read back as the
-// centre plus the relative travel folded in by the event pump, and the quit request.
+// through a streaming texture, the cursor's display count, the cursor read back as the input
+// rules' travelled cursor, and the quit request.
 #include <cstring>
 
 #include "core/display.h"
+#include "core/input.h"
 #include "core/platform.h"
 #include "app/sdl2/sdl_shell.h"
 
 SdlShell sdlShell;
-
-namespace {
-
-// Far beyond any screen, far inside int32: centreX + travel can never overflow.
-constexpr std::int32_t travelLimit = 1 << 24;
-
-std::int32_t ClampTravel(std::int64_t travel)
-{
-    if (travel > travelLimit)
-        return travelLimit;
-    if (travel < -travelLimit)
-        return -travelLimit;
-    return static_cast<std::int32_t>(travel);
-}
-
-}  // namespace
-
-void FoldMotion(std::int32_t xrel, std::int32_t yrel)
-{
-    sdlShell.travelX = ClampTravel(static_cast<std::int64_t>(sdlShell.travelX) + xrel);
-    sdlShell.travelY = ClampTravel(static_cast<std::int64_t>(sdlShell.travelY) + yrel);
-}
 
 // SDL_GetTicks wraps at 2^32 ms, as GetTickCount does, and the frame meter expects that.
 std::uint32_t PlatformTickCount()
@@ -80,19 +59,10 @@ void PlatformShowCursor(bool show)
     SDL_ShowCursor(sdlShell.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void PlatformReadCursor(int* x, int* y)
-{
-    *x = centreX + sdlShell.travelX;
-    *y = centreY + sdlShell.travelY;
-}
-
-// Relative mode has no cursor position to warp; forgetting the travel is what warping
-// to the centre gives the next read.
-void PlatformCentreCursor()
-{
-    sdlShell.travelX = 0;
-    sdlShell.travelY = 0;
-}
+// Relative mode has no cursor position to read or warp: the input rules' travelled cursor
+// stands in for it, and forgetting the travel is what warping to the centre gives the next read.
+void PlatformReadCursor(int* x, int* y) { ReadTravelledCursor(x, y); }
+void PlatformCentreCursor() { ForgetCursorTravel(); }
 
 void PlatformPostQuit()
 {

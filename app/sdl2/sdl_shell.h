@@ -1,6 +1,5 @@
 // app/sdl2/sdl_shell.h: state shared by the files of the SDL shell only: the window, the
-// renderer and streaming texture the present draws with, the mouse travel folded in from
-// relative motion, and the session record. Nothing outside app/sdl2/ includes this.
+// renderer and streaming texture the present draws with, and the session record. Nothing outside app/sdl2/ includes this.
 #pragma once
 #include <SDL.h>
 
@@ -16,9 +15,6 @@ struct SdlShell {
     void* lockedPixels;  // set between PlatformOpenFrame and PlatformPresent
     int lockedPitch;
     std::uint32_t quitEventType;  // what PlatformPostQuit pushes; the loop ends after taking it
-    // Relative motion since the cursor was last centred: the cursor's offset from the centre.
-    std::int32_t travelX;
-    std::int32_t travelY;
     int cursorCount;  // as the Windows display count: the cursor shows while it is >= 0
     bool quitPosted;  // a quit was asked for, by Escape or a close request
     // The frame meter reads the tick count twice a frame, before and after the frame opens;
@@ -27,9 +23,6 @@ struct SdlShell {
     std::uint32_t frameStartTick;
 };
 extern SdlShell sdlShell;
-
-// Relative motion of one event, added to the travel (clamped, so no motion can overflow it).
-void FoldMotion(std::int32_t xrel, std::int32_t yrel);
 
 // The session record: a script of ombrel-headless that replays this session, written to
 // the output the dump writer opened for it (app/session/dumps.h), which it places over the

@@ -1,7 +1,9 @@
 // app/session/arguments.cpp: the command lines' options, counts and sizes.
 #include "app/session/arguments.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 bool NextOption(int argc, const char* const* argv, int* index, const char* const* valued, CommandOption* option)
 {
@@ -73,4 +75,19 @@ std::string Printable(const std::string& text, std::size_t limit)
         }
     }
     return out;
+}
+
+std::string Quoted(const std::string& text) { return "'" + Printable(text, quotedLimit) + "'"; }
+
+bool FlushStandardOutput(const char* program)
+{
+    // Cleared first, so that a failure that sets no errno is not blamed on an older one.
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return true;
+    if (errno != 0)
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
+    else
+        std::fprintf(stderr, "%s: cannot write to standard output\n", program);
+    return false;
 }

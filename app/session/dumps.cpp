@@ -31,7 +31,7 @@ std::vector<std::string> sweptDirectories;
 
 std::string CannotWrite(const std::string& path, const std::string& why)
 {
-    return "cannot write '" + Printable(path, 200) + "': " + why;
+    return "cannot write " + Quoted(path) + ": " + why;
 }
 
 // Digits only, at least one, into a value that stays far from overflowing.
@@ -158,8 +158,8 @@ bool OpenDump(std::vector<Dump>* dumps, const std::string& path, std::string* er
     for (const Dump& other : *dumps) {
         std::error_code ec;
         if (other.target == target.string() || fs::equivalent(other.target, target, ec)) {
-            *error = "'" + Printable(other.path, 200) + "' and '" + Printable(path, 200)
-                   + "' are the same file; each output needs its own";
+            *error = Quoted(other.path) + " and " + Quoted(path)
+                   + " are the same file; each output needs its own";
             return false;
         }
     }

@@ -2,6 +2,7 @@
 // directory, beside the executable and then where the package installs it, so a program
 // started from elsewhere, or from the PATH, still draws its figure.
 #include "app/session/font_search.h"
+#include "app/session/arguments.h"
 
 #ifdef OMBREL_INSTALLED_FONT_DIR
 const char* const installedFontDirectory = OMBREL_INSTALLED_FONT_DIR;
@@ -27,8 +28,10 @@ std::vector<std::string> FontPlacesAfterWorkingDirectory(const std::string& besi
 
 std::string DescribeFontPlaces(const std::string& workingDirectory, const std::vector<std::string>& places)
 {
-    std::string text = workingDirectory;
+    // Each place is outside text (a directory's name may hold any byte) and made printable
+    // on its own, so one long name cannot push the others out of the line.
+    std::string text = Printable(workingDirectory, quotedLimit);
     for (std::size_t i = 0; i < places.size(); ++i)
-        text += (i + 1 == places.size() ? " or in " : ", in ") + places[i];
+        text += (i + 1 == places.size() ? " or in " : ", in ") + Printable(places[i], quotedLimit);
     return text;
 }

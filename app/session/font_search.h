@@ -21,5 +21,6 @@ std::string DirectoryOf(const std::string& path);
 std::vector<std::string> FontPlacesAfterWorkingDirectory(const std::string& besideProgram,
                                                          const std::string& installed);
 // The places looked in, for the one line that says the font was not found, the working
-// directory first as the caller names it: "/home/u, in /opt/o/ or in /usr/share/ombrel/".
+// directory first as the caller names it: "/home/u, in /opt/o/ or in /usr/share/ombrel/",
+// each made printable and cut as a quoted value is (app/session/arguments.h).
 std::string DescribeFontPlaces(const std::string& workingDirectory, const std::vector<std::string>& places);

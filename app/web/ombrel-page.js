@@ -19,7 +19,10 @@
   const startScreen = Element('start');
   const status = Element('status');
   const keptTimes = 600;
-  const maxThreads = 1024;  // as the desktop program's --threads
+  // The programs' thread limit (maxThreadCount in app/session/arguments.h, which the program
+  // here checks too): written here as well so that a bad ?threads is refused before anything
+  // is fetched. If this is changed, that must be changed too.
+  const maxThreads = 1024;
   // The program's own font limits: the strip's header and its largest strip in words.
   const bmpHeaderBytes = 54;
   const maxStripWords = 64 * 1024 * 1024 / 4 - 1;

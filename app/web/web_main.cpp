@@ -1,8 +1,8 @@
 // app/web/web_main.cpp: the program in a browser page: the programs' one start-up at the
 // canvas's size, the page's events (keys, mouse, touches) turned into the input rules through
-// a queue, one call per event, and the main loop, one pass per display refresh: an active
-// pass takes at most one event, renders a frame and waits at least 30 ms, until the first
-// refresh after that, for the next; an inactive pass waits for the next event instead.
+// a queue, one call per event, and the main loop's entries, which the browser's callbacks
+// drive a pass at a time: an active pass runs at a display refresh once the wait after the
+// last frame is over, and an inactive pass, which cannot block here, runs when an event comes.
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "app/main_loop.h"
+#include "app/session/arguments.h"
 #include "app/startup.h"
 #include "app/web/key_codes.h"
 #include "app/web/web_shell.h"
@@ -24,7 +27,6 @@
 
 namespace {
 
-constexpr double passSleepMs = 30;
 constexpr const char* canvasTarget = "#screen";
 constexpr int rightButton = 2;
 constexpr int leftButton = 0;
@@ -43,7 +45,10 @@ constexpr KeyButton keyButtons[] = {
 // GetMessageW sets loopWaiting and the next event runs the pass.
 bool loopWaiting;
 bool loopEnded;
-double lastFrameEnd;  // page clock, milliseconds
+// Page clock, milliseconds: the frame's start as the message is taken, and the end of the
+// wait after the last frame.
+double frameStart;
+double nextPassAt;
 // Where the pointer was at the last move, for travel while the pointer is not locked.
 bool havePointer;
 double pointerX;
@@ -76,7 +81,7 @@ void Dispatch(const PageEvent& event)
     case PageEvent::keyDown: KeyDown(event.code); break;
     case PageEvent::keyUp: KeyUp(event.code); break;
     case PageEvent::motion:
-        FoldMotion(event.dx, event.dy);
+        AddCursorTravel(event.dx, event.dy);
         MouseMoved();  // ignored while inactive, as the rules say
         break;
     case PageEvent::rightDown: RightButtonDown(); break;
@@ -93,6 +98,7 @@ PageEvent TakeEvent()
     return event;
 }
 
+
 void EndLoop()
 {
     loopEnded = true;
@@ -104,13 +110,15 @@ void EndLoop()
 
 void ActivePass();
 
-// The frame after the wait is drawn at the first display refresh that is at least the wait
-// after the last frame's end, so it is shown whole at that refresh, and a hidden page, which
-// gets no refreshes, draws nothing. The timer ends half a wait early, so that a refresh just
-// after the wait's end is not missed for the timer's own lateness.
+// The frame after the wait is drawn at the first display refresh at or after the wait's end,
+// so it is shown whole at that refresh, and a hidden page, which gets no refreshes, draws
+// nothing. The timer ends half a wait early, so that a refresh just after the wait's end is
+// not missed for the timer's own lateness.
 EM_BOOL OnRefresh(double, void*)
 {
-    if (emscripten_get_now() - lastFrameEnd < passSleepMs) {
+    if (loopEnded)
+        return EM_FALSE;  // the pass that took the quit still set its wait going
+    if (emscripten_get_now() < nextPassAt) {
         emscripten_request_animation_frame(OnRefresh, nullptr);
         return EM_FALSE;
     }
@@ -120,15 +128,15 @@ EM_BOOL OnRefresh(double, void*)
 
 void AwaitRefresh(void*) { emscripten_request_animation_frame(OnRefresh, nullptr); }
 
-// Inactive passes, one per waiting event, until one makes the program active again.
+// Inactive passes, one per waiting event, until one makes the program active again: the page
+// cannot block, so the event that arrives runs the pass that would have waited for it.
 void RunWaitingPasses()
 {
     while (loopWaiting && (webShell.quitPosted || webShell.queueCount > 0)) {
-        if (webShell.quitPosted) {
+        if (RunLoopPass()) {
             EndLoop();
             return;
         }
-        Dispatch(TakeEvent());
         if (appActive != 0) {
             // Going on takes a key press, which only a page with the focus gets; a later
             // hidden tab or lost lock is a focus loss again.
@@ -140,6 +148,8 @@ void RunWaitingPasses()
     }
 }
 
+// The pass at a display refresh after the wait. Gone inactive since, the loop waits for the
+// next event instead.
 void ActivePass()
 {
     if (appActive == 0) {
@@ -148,19 +158,8 @@ void ActivePass()
         RunWaitingPasses();
         return;
     }
-    // A posted quit is taken before waiting input; the pass still renders its frame.
-    const bool quitTaken = webShell.quitPosted;
-    if (!quitTaken && webShell.queueCount > 0)
-        Dispatch(TakeEvent());
-    const double start = emscripten_get_now();
-    RenderFrame();
-    lastFrameEnd = emscripten_get_now();
-    PageFrameDone(start, lastFrameEnd);
-    if (quitTaken) {
+    if (RunLoopPass())
         EndLoop();
-        return;
-    }
-    emscripten_set_timeout(AwaitRefresh, passSleepMs / 2, nullptr);
 }
 
 void Queue(PageEvent::Kind kind, std::uint32_t code = 0, double dx = 0, double dy = 0)
@@ -340,17 +339,56 @@ EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* event, void*)
 
 }  // namespace
 
+// The main loop's entries over the page's queue. A posted quit is taken before waiting input.
+bool PlatformTakeMessage()
+{
+    const bool quitTaken = webShell.quitPosted;
+    if (!quitTaken && webShell.queueCount > 0)
+        Dispatch(TakeEvent());
+    frameStart = emscripten_get_now();
+    return quitTaken;
+}
+
+// Run only once an event waits, so it never blocks.
+bool PlatformAwaitMessage()
+{
+    if (webShell.quitPosted)
+        return true;
+    Dispatch(TakeEvent());
+    return false;
+}
+
+void PlatformWaitAfterFrame(std::uint32_t waitMs)
+{
+    const double now = emscripten_get_now();
+    PageFrameDone(frameStart, now);
+    nextPassAt = now + waitMs;
+    emscripten_set_timeout(AwaitRefresh, waitMs / 2.0, nullptr);
+}
+
 int main(int argc, char** argv)
 {
     appActive = 0;
     // A font too large for this process is no font, as on a machine without one.
     unallocatableFontIsAbsent = true;
-    // The page's ?threads=N, for measuring: as ombrel-headless --threads, every core without
-    // it. No more than the cores: that many workers are all the page has (none in the
+    // The page's ?threads=N, for measuring, read as ombrel-headless reads --threads: every core
+    // without it. No more than the cores: that many workers are all the page has (none in the
     // single-thread build, whose one core is the page's own thread).
-    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
-        const int asked = std::atoi(argv[2]);
-        renderThreadCount = asked <= 0 ? 0 : asked < PlatformCoreCount() ? asked : PlatformCoreCount();
+    static const char* const valued[] = {"--threads", nullptr};
+    for (int i = 1; i < argc; i++) {
+        CommandOption option;
+        std::int64_t asked = 0;
+        const bool complete = NextOption(argc, argv, &i, valued, &option);
+        if (!option.takesValue) {
+            PageFail(("unknown argument " + Quoted(argv[i])).c_str());
+            return 1;
+        }
+        if (!complete || !ParseCount(option.value, maxThreadCount, &asked)) {
+            PageFail(("bad thread count " + Quoted(complete ? option.value : "") + " (want 1 to "
+                      + std::to_string(maxThreadCount) + ")").c_str());
+            return 1;
+        }
+        renderThreadCount = asked < PlatformCoreCount() ? static_cast<int>(asked) : PlatformCoreCount();
     }
     // The page sized the canvas to the screen before starting the program; taken once.
     int width = 0;

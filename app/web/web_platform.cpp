@@ -1,7 +1,6 @@
 // app/web/web_platform.cpp: the platform contract in a browser page: the page clock in
 // milliseconds, the present into the page's canvas, the cursor's display count, the cursor
-// read back as the centre plus the travel folded in from pointer movement, and the quit
-// request.
+// read back as the input rules' travelled cursor, and the quit request.
 #include <emscripten.h>
 
 #include <atomic>
@@ -10,29 +9,12 @@
 #endif
 
 #include "core/display.h"
+#include "core/input.h"
 #include "core/platform.h"
 #include "render/render.h"
 #include "app/web/web_shell.h"
 
 WebShell webShell;
-
-namespace {
-
-// Far beyond any screen, far inside int32: centreX + travel can never overflow.
-constexpr double travelLimit = 1 << 24;
-
-double Clamp(double travel)
-{
-    if (travel > travelLimit)
-        return travelLimit;
-    if (travel < -travelLimit)
-        return -travelLimit;
-    return travel;
-}
-
-int Nearest(double travel) { return static_cast<int>(travel < 0 ? travel - 0.5 : travel + 0.5); }
-
-}  // namespace
 
 // The page script owns the canvas; these hand it what the program decided. The frame is put
 // into the canvas once the pass that drew it has returned, in the wait before the next one
@@ -51,12 +33,6 @@ bool QueuePageEvent(const PageEvent& event)
     webShell.queue[(webShell.queueHead + webShell.queueCount) % pageQueueSize] = event;
     webShell.queueCount++;
     return true;
-}
-
-void FoldMotion(double dx, double dy)
-{
-    webShell.travelX = Clamp(webShell.travelX + dx);
-    webShell.travelY = Clamp(webShell.travelY + dy);
 }
 
 void ConvertToPagePixels(const std::uint32_t* colour, std::uint8_t* pixels, std::int32_t count)
@@ -141,18 +117,10 @@ void PlatformShowCursor(bool show)
     PageShowCursor(webShell.cursorCount >= 0);
 }
 
-void PlatformReadCursor(int* x, int* y)
-{
-    *x = centreX + Nearest(webShell.travelX);
-    *y = centreY + Nearest(webShell.travelY);
-}
-
-// A page cannot move the pointer; forgetting the travel is what warping to the centre
+// A page can neither read the pointer's place on the screen nor move it: the input rules'
+// travelled cursor stands in for it, and forgetting the travel is what warping to the centre
 // gives the next read.
-void PlatformCentreCursor()
-{
-    webShell.travelX = 0;
-    webShell.travelY = 0;
-}
+void PlatformReadCursor(int* x, int* y) { ReadTravelledCursor(x, y); }
+void PlatformCentreCursor() { ForgetCursorTravel(); }
 
 void PlatformPostQuit() { webShell.quitPosted = true; }

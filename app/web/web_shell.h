@@ -1,6 +1,6 @@
 // app/web/web_shell.h: state shared by the files of the browser shell only: the queue of page
-// events the main loop takes from, the mouse travel folded in from pointer movement, the
-// cursor's display count and the page's pixels. Nothing outside app/web/ includes this.
+// events the main loop takes from, the cursor's display count and the page's pixels. Nothing
+// outside app/web/ includes this.
 #pragma once
 #include <cstdint>
 
@@ -18,10 +18,6 @@ struct WebShell {
     PageEvent queue[pageQueueSize];
     int queueHead;  // the oldest event
     int queueCount;
-    // Travel since the cursor was last centred, in screen pixels; kept fractional because a
-    // scaled page moves by parts of a screen pixel.
-    double travelX;
-    double travelY;
     // Taken by the next pass before any waiting input, as Windows hands out its quit message
     // before keyboard and mouse messages.
     bool quitPosted;
@@ -34,7 +30,5 @@ extern WebShell webShell;
 // Appends an event; false when the queue is full and the event is dropped, as a full
 // Windows queue drops new messages.
 bool QueuePageEvent(const PageEvent& event);
-// Adds a motion's travel, clamped so no run of motion can overflow a screen coordinate.
-void FoldMotion(double dx, double dy);
 // Turns the colour buffer's 0x00RRGGBB words into the page's bytes.
 void ConvertToPagePixels(const std::uint32_t* colour, std::uint8_t* pixels, std::int32_t count);

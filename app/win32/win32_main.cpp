@@ -1,14 +1,16 @@
 // app/win32/win32_main.cpp: WinMain, the window and display surface made at start-up before
-// the programs' one start-up, the main loop, and WindowProc, which turns each window message into one input-rule call.
+// the programs' one start-up, the main loop's entries over the thread's message queue, and
+// WindowProc, which turns each window message into one input-rule call.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/main_loop.h"
 #include "app/startup.h"
 #include "app/win32/win32_shell.h"
 #include "core/input.h"
-#include "render/render.h"
+#include "core/platform.h"
 
 HWND mainWindow;
 
@@ -16,7 +18,8 @@ namespace {
 
 constexpr int windowWidth = 640;  // replaced by the maximized size as soon as it is shown
 constexpr int windowHeight = 480;
-constexpr DWORD frameSleepMs = 30;
+// The main loop's record: the last message taken, which the loop's end test reads.
+MSG message = {};
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -87,23 +90,34 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         return 1;
     }
 
-    MSG message = {};
-    // One message at most per active pass, so input is consumed no faster than frames; a
-    // WM_QUIT taken here is dispatched (to no effect) and ends the loop after this frame.
-    while (message.message != WM_QUIT) {
-        if (appActive != 0) {
-            // Peeked into its own record: when nothing is taken, the loop's record must
-            // still hold the last message taken for the end test.
-            MSG taken;
-            if (PeekMessageW(&taken, nullptr, 0, 0, PM_REMOVE)) {
-                message = taken;
-                DispatchMessageW(&message);
-            }
-            RenderFrame();
-            Sleep(frameSleepMs);
-        } else if (GetMessageW(&message, nullptr, 0, 0) != 0) {
-            DispatchMessageW(&message);
-        }
-    }
+    // The loop's end test reads the record's identifier before each pass; before the first
+    // it is 0, so at least one pass runs.
+    while (message.message != WM_QUIT)
+        RunLoopPass();
     return static_cast<int>(message.wParam);
 }
+
+// The main loop's entries. A WM_QUIT taken by an active pass is dispatched (to no effect) and
+// ends the loop after that pass's frame and wait.
+bool PlatformTakeMessage()
+{
+    // Peeked into its own record: when nothing is taken, the loop's record must still hold
+    // the last message taken for the end test.
+    MSG taken;
+    if (PeekMessageW(&taken, nullptr, 0, 0, PM_REMOVE)) {
+        message = taken;
+        DispatchMessageW(&message);
+    }
+    return message.message == WM_QUIT;
+}
+
+// A WM_QUIT makes GetMessageW's result 0 and is not dispatched; -1, an error, is dispatched
+// as any other result that is not 0.
+bool PlatformAwaitMessage()
+{
+    if (GetMessageW(&message, nullptr, 0, 0) != 0)
+        DispatchMessageW(&message);
+    return message.message == WM_QUIT;
+}
+
+void PlatformWaitAfterFrame(std::uint32_t waitMs) { Sleep(waitMs); }

@@ -12,12 +12,14 @@
 
 void PlatformFillStandardStreams()
 {
-    // Opened in order, each takes the lowest free number, which is the one missing. Where
-    // there is no null device, the root directory stands in: a write to it fails, harmlessly.
+    // Opened in order, each takes the lowest free number, which is the one missing. Read-only
+    // for output too: a write to it still fails, as it would to the closed descriptor, so
+    // --help into a closed standard output is still a failure that is reported, not a silent
+    // success. Where there is no null device, the root directory stands in, to the same end.
     for (int fd = 0; fd < 3; fd++) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
-        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+        if (open("/dev/null", O_RDONLY) != fd)
             open("/", O_RDONLY | O_DIRECTORY);
     }
 }

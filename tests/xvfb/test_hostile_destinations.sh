@@ -65,6 +65,10 @@ ends_at_once "the record and the state one file" 2 "are the same file" -- --reco
 ends_at_once "an existing record, no display" 3 "no display" -u DISPLAY -- --record keep.script --state s
 ends_at_once "no display and no XDG_RUNTIME_DIR" 3 "no display" -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -- \
   --state s
+# What the user typed reaches the terminal only escaped, so a newline or an escape sequence in
+# a value cannot break the line or move the cursor.
+ends_at_once "a value with a newline and an escape" 2 "bad thread count '4\x0a\x1b[2J'" -- --threads $'4\n\e[2J'
+check "a value with a newline and an escape: no raw escape byte" cmp -s "$WORK/row.err" <(tr -d '\033' <"$WORK/row.err")
 
 # A record through a link: the link stays, what it names becomes the record.
 ln -s keep.script "$scratch/link"
