@@ -102,6 +102,8 @@ void ShadePiece(const FloorPlan& plan, int lanes, std::size_t from, std::size_t 
         (plan.exact ? avx2::ShadeShare<Avx2Lanes, true> : avx2::ShadeShare<Avx2Lanes, false>)(plan, from, to);
         return;
     }
+#else
+    (void)lanes;  // four lanes are all there are
 #endif
     (plan.exact ? baseline::ShadeShare<FourLanes, true> : baseline::ShadeShare<FourLanes, false>)(plan, from, to);
 }
