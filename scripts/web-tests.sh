@@ -8,11 +8,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-[[ -f build/linux/build.ninja ]] || cmake --preset linux >/dev/null
-cmake --preset web -DOMBREL_WERROR=ON >/dev/null
-cmake --build --preset linux --target ombrel-headless ombrel-probe >/dev/null
-cmake --build --preset web >/dev/null
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+# The builds' output is kept out of the way, and shown when a step fails.
+Quietly() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    echo "FAILED: $*" >&2
+    tail -n 40 "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+[[ -f build/linux/build.ninja ]] || Quietly cmake --preset linux
+Quietly cmake --preset web -DOMBREL_WERROR=ON
+Quietly cmake --build --preset linux --target ombrel-headless ombrel-probe
+Quietly cmake --build --preset web
+(cd tests/web && Quietly npm ci --no-audit --no-fund --loglevel=error)
 
 # This emscripten's loader fetches its .wasm by URL when node has fetch; without it, it
 # reads the file.
