@@ -10,9 +10,15 @@ float mouseDx;
 float mouseDy;
 int rotateMode;
 int appActive;
-CursorTravel cursorTravel;
 
 namespace {
+
+// The travelled cursor: screen pixels right of the centre and below it.
+struct CursorTravel {
+    double x;
+    double y;
+};
+CursorTravel cursorTravel;
 
 // Far beyond any screen, far inside int32: centreX + travel can never overflow.
 constexpr double travelLimit = 1 << 24;

@@ -30,11 +30,6 @@ void WindowDestroyed();
 // PlatformCentreCursor calls ForgetCursorTravel, so the input rules read it as any other
 // cursor. Written only by the shell's motion events and the centring. Fractional, because a
 // scaled page moves by parts of a screen pixel.
-struct CursorTravel {
-    double x;  // screen pixels right of the centre
-    double y;  // screen pixels below it
-};
-extern CursorTravel cursorTravel;
 // Adds one motion's travel, clamped so that no run of motion can overflow a screen coordinate.
 void AddCursorTravel(double dx, double dy);
 // The centre plus the travel, each rounded to the nearest pixel.
