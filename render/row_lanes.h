@@ -40,6 +40,32 @@ OMBREL_LANES_TARGET __attribute__((always_inline)) inline void PutWords(std::uin
         L::StoreWords(p, i);
 }
 
+// The columns of a group's stream that lie outside its whole lines, word by word in every
+// row: those before out's first line boundary, the same column in every row as the stride is
+// a multiple of sixteen, and those after the last whole line. Sets *head and *lines to the
+// first column and the end of the whole lines, which are the caller's.
+OMBREL_LANES_TARGET __attribute__((always_inline)) inline void StreamGroupEdges(const std::uint32_t* group,
+                                                                                std::uint32_t* out,
+                                                                                std::int32_t width,
+                                                                                std::int32_t stride,
+                                                                                std::int32_t* head,
+                                                                                std::int32_t* lines)
+{
+    constexpr std::int32_t line = 16;
+    std::int32_t first = static_cast<std::int32_t>((64 - reinterpret_cast<std::uintptr_t>(out) % 64) % 64 / 4);
+    first = first < width ? first : width;
+    const std::int32_t last = first + (width - first) / line * line;
+    for (int r = 0; r < rowGroupSize; r++) {
+        std::uint32_t* row = out + static_cast<std::size_t>(r) * stride;
+        for (std::int32_t x = 0; x < first; x++)
+            row[x] = group[GroupIndex(x, r)];
+        for (std::int32_t x = last; x < width; x++)
+            row[x] = group[GroupIndex(x, r)];
+    }
+    *head = first;
+    *lines = last;
+}
+
 // One of the group's interleaved arrays streamed out to its rows of the frame buffers, width
 // columns of it to out, the first row's start, and every row stride words on (a multiple of
 // 16), straight from the interleaved words: sixteen columns of R::width rows at a time, a whole
@@ -51,16 +77,8 @@ OMBREL_LANES_TARGET void StreamGroupLanes(const std::uint32_t* group, std::uint3
                                           std::int32_t stride)
 {
     constexpr std::int32_t line = 16;
-    std::int32_t head = static_cast<std::int32_t>((64 - reinterpret_cast<std::uintptr_t>(out) % 64) % 64 / 4);
-    head = head < width ? head : width;
-    const std::int32_t lines = head + (width - head) / line * line;
-    for (int r = 0; r < rowGroupSize; r++) {
-        std::uint32_t* row = out + static_cast<std::size_t>(r) * stride;
-        for (std::int32_t x = 0; x < head; x++)
-            row[x] = group[GroupIndex(x, r)];
-        for (std::int32_t x = lines; x < width; x++)
-            row[x] = group[GroupIndex(x, r)];
-    }
+    std::int32_t head, lines;
+    StreamGroupEdges(group, out, width, stride, &head, &lines);
     // A row's line is written by consecutive stores: with part lines of several rows pending at
     // once, the processor runs out of places to gather them and writes them out in pieces.
     constexpr int blocks = line / R::width;
@@ -89,16 +107,8 @@ OMBREL_LANES_TARGET void StreamGroupPairs(const std::uint32_t* group, std::uint3
 {
     static_assert(L::width == 2 * rowGroupSize, "two columns of every row a vector");
     constexpr std::int32_t line = 16;
-    std::int32_t head = static_cast<std::int32_t>((64 - reinterpret_cast<std::uintptr_t>(out) % 64) % 64 / 4);
-    head = head < width ? head : width;
-    const std::int32_t lines = head + (width - head) / line * line;
-    for (int r = 0; r < rowGroupSize; r++) {
-        std::uint32_t* row = out + static_cast<std::size_t>(r) * stride;
-        for (std::int32_t x = 0; x < head; x++)
-            row[x] = group[GroupIndex(x, r)];
-        for (std::int32_t x = lines; x < width; x++)
-            row[x] = group[GroupIndex(x, r)];
-    }
+    std::int32_t head, lines;
+    StreamGroupEdges(group, out, width, stride, &head, &lines);
     for (std::int32_t x = head; x < lines; x += line) {
         typename L::I c[rowGroupSize];
         for (int j = 0; j < rowGroupSize; j++)

@@ -6,22 +6,6 @@
 #include "app/session/arguments.h"
 #include "app/session/dumps.h"
 
-namespace {
-
-// Writes the open dumps with write, then commits them; on a failed write, a message, and
-// every temporary is removed.
-bool WriteAndCommit(std::vector<Dump>* dumps, bool written, const std::string& failure, std::string* error)
-{
-    if (!written) {
-        *error = failure;
-        DiscardDumps(dumps);
-        return false;
-    }
-    return CommitDumps(dumps, error);
-}
-
-}  // namespace
-
 bool WriteRaw(const std::string& prefix, std::string* error)
 {
     std::vector<Dump> dumps;
@@ -29,7 +13,7 @@ bool WriteRaw(const std::string& prefix, std::string* error)
         DiscardDumps(&dumps);
         return false;
     }
-    return WriteAndCommit(&dumps, WriteRawWords(dumps[0].file, dumps[1].file, ScreenFrame()),
+    return CommitWrittenDumps(&dumps, WriteRawWords(dumps[0].file, dumps[1].file, ScreenFrame()),
                           "cannot write raw dumps " + Quoted(prefix), error);
 }
 
@@ -38,7 +22,7 @@ bool WriteState(const char* path, std::string* error)
     std::vector<Dump> dumps;
     if (!OpenDump(&dumps, path, error))
         return false;
-    return WriteAndCommit(&dumps, WriteStateText(dumps[0].file, headlessQuitPosted),
+    return CommitWrittenDumps(&dumps, WriteStateText(dumps[0].file, headlessQuitPosted),
                           "cannot write " + Quoted(path), error);
 }
 
@@ -47,6 +31,6 @@ bool WritePng(const char* path, std::string* error)
     std::vector<Dump> dumps;
     if (!PngSupported(error) || !OpenDump(&dumps, path, error))
         return false;
-    return WriteAndCommit(&dumps, WritePngDump(dumps[0].file, ScreenFrame()), "cannot write PNG " + Quoted(path),
+    return CommitWrittenDumps(&dumps, WritePngDump(dumps[0].file, ScreenFrame()), "cannot write PNG " + Quoted(path),
                           error);
 }

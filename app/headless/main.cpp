@@ -258,7 +258,7 @@ int main(int argc, char** argv)
     if (!ParseSize(sizeText, 0x7FFFFFFF, &width, &height))
         Refuse("bad size " + Quoted(sizeText) + " (want WxH, both at least 1)");
     if (!run.video && !videoOnly.empty())
-        Refuse("option '" + videoOnly + "' is for --video, which is not given");
+        Refuse("option " + Quoted(videoOnly) + " is for --video, which is not given");
     if (run.from > run.to)
         Refuse("--from " + std::to_string(run.from) + " is after --to " + std::to_string(run.to));
     video.threads = static_cast<int>(threads);
@@ -357,7 +357,7 @@ int main(int argc, char** argv)
         Refuse("cannot write " + Quoted(statePath));
     if (!CommitDumps(&dumps, &error))
         Stop(run.video ? 1 : 2, error);
-    progress.Summary(run.video ? ", wrote " + Quoted(video.path.c_str()) : "");
+    progress.Summary(run.video ? ", wrote " + Quoted(video.path) : "");
     if (!haveFont)
         std::fprintf(stderr, "ombrel-headless: no usable font (text1.txt and text1.bmp) in %s; "
                      "the frame-rate figure is off\n",

@@ -18,14 +18,8 @@ void TakeScreenshot(const Frame& frame)
     const std::string path =
         ScreenshotPath(ScreenshotFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
                        std::time(nullptr));
-    bool ok = PngSupported(&error) && OpenDump(&dumps, path, &error);
-    if (ok && !WritePngDump(dumps[0].file, frame)) {
-        error = "cannot write " + Quoted(path);
-        DiscardDumps(&dumps);
-        ok = false;
-    }
-    if (ok && !CommitDumps(&dumps, &error))
-        ok = false;
+    const bool ok = PngSupported(&error) && OpenDump(&dumps, path, &error)
+                 && CommitWrittenDumps(&dumps, WritePngDump(dumps[0].file, frame), "cannot write " + Quoted(path), &error);
     if (ok)
         std::fprintf(stderr, "ombrel: screenshot %s\n", Quoted(path).c_str());
     else

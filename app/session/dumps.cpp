@@ -237,6 +237,16 @@ bool CommitDumps(std::vector<Dump>* dumps, std::string* error)
     return ok;
 }
 
+bool CommitWrittenDumps(std::vector<Dump>* dumps, bool written, const std::string& failure, std::string* error)
+{
+    if (!written) {
+        *error = failure;
+        DiscardDumps(dumps);
+        return false;
+    }
+    return CommitDumps(dumps, error);
+}
+
 bool WriteRawWords(std::FILE* colour, std::FILE* depth, const Frame& frame)
 {
     std::size_t bytes = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 4;

@@ -39,6 +39,9 @@ bool PlaceDump(Dump* dump, std::string* error);
 bool CommitDumps(std::vector<Dump>* dumps, std::string* error);
 // Closes every open temporary and removes those not yet placed.
 void DiscardDumps(std::vector<Dump>* dumps);
+// The end of a run of writes into the open dumps: committed when written, else failure as
+// the message and every temporary removed.
+bool CommitWrittenDumps(std::vector<Dump>* dumps, bool written, const std::string& failure, std::string* error);
 
 // The dumps' contents, written to files already open. PREFIX.colour and PREFIX.depth hold
 // the frame's buffers' own words, little-endian as they lie in memory; the state file the light,
