@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/median.h"
 #include "bench/shading_floor.h"
 #include "bench/together.h"
 #include "core/display.h"
@@ -107,13 +108,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 struct StepTimes {

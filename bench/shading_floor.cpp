@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bench/median.h"
 #include "core/display.h"
 #include "core/platform.h"
 #include "render/row_groups.h"
@@ -202,13 +203,6 @@ double PassMs(FloorPlan* plan, int lanes, int threads)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double MedianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
 // The lane widths this processor runs, the widest first.
 std::vector<int> LaneWidths()
 {
@@ -259,7 +253,7 @@ ShadingFloor MeasureShadingFloor(int rounds, int threads)
             PassMs(&plan, lanes, t);  // warms the caches and wakes the workers
             for (int n = 0; n < rounds; n++)
                 ms.push_back(PassMs(&plan, lanes, t));
-            (t == 1 ? figure.oneThreadMs : figure.threadsMs) = MedianOf(ms);
+            (t == 1 ? figure.oneThreadMs : figure.threadsMs) = Median(ms);
         }
         result.figures.push_back(figure);
     }

@@ -61,7 +61,6 @@ constexpr bool manyVectorRegisters = true;
 // where the lane types are instantiated (span_simd.cpp); the bands ask for it once a frame and
 // never test a width themselves.
 struct BandLanes {
-    int width;  // 4, 8 or 16
     // count words of colour and count floats of depth as a clear leaves them; count a multiple
     // of 16 on 64-byte boundaries (a group's interleaved arrays).
     void (*clear)(std::uint32_t* colour, float* depth, std::int32_t count);

@@ -187,7 +187,6 @@ namespace {
 // columns of every row a vector; the glows' last columns go four at a time before the pixels
 // left over.
 const BandLanes fourLanes = {
-    4,
     baseline::ClearRowLanes<FourLanes>,
     baseline::DrawGroup<FourLanes>,
     baseline::UnpackGroupLanes<FourLanes>,
@@ -198,7 +197,6 @@ const BandLanes fourLanes = {
 
 #if OMBREL_X86
 const BandLanes eightLanes = {
-    8,
     avx2::ClearRowLanes<Avx2Lanes>,
     avx2::DrawGroup<Avx2Lanes>,
     avx2::UnpackGroupLanes<Avx2Lanes>,
@@ -208,7 +206,6 @@ const BandLanes eightLanes = {
 };
 
 const BandLanes sixteenLanes = {
-    16,
     avx512::ClearRowLanes<Avx512Lanes>,
     avx512::DrawGroup<Avx512Lanes>,
     avx2::UnpackGroupLanes<Avx2Lanes>,

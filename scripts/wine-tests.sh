@@ -46,7 +46,7 @@ echo "wine-tests: prefix made in $((SECONDS - suiteStart)) s ($(wine --version 2
 # stdio on /dev/null then keeps every later wine start fast and holds no pipe of ours open.
 use_screen() {
   end_screen
-  start_screen "$1" "$work" "${3:-24}"
+  start_screen "$1" "$work" "${3:-}"
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "${2:-$1}" /f >/dev/null 2>&1
   wineserver -w
   wineserver -p </dev/null >/dev/null 2>&1

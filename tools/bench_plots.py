@@ -226,6 +226,7 @@ def plot_timeline(source, out, note):
         svg.text(x_at(v), bottom + 18, f'{v:g}', 12, 'middle')
         v += step
     svg.text((left + right) / 2, bottom + 38, 'microseconds after the hand-off', 13, 'middle')
+    total = re.search(r'(\d+) frames after', header)
     for i, r in enumerate(rows):
         y = top_edge + i * (row_height + gap)
         svg.text(left - 8, y + row_height - 5, f'thread {r["thread"]}', 12, 'end')
@@ -236,7 +237,6 @@ def plot_timeline(source, out, note):
                      f'in {r["frames"]} frames)')
             at += r[step_name]
         # A thread that started after the work was all taken had no part in that frame.
-        total = re.search(r'(\d+) frames after', header)
         if total and r['frames'] < int(total.group(1)):
             svg.text(x_at(at) + 6, y + row_height - 5, f'in {r["frames"]} of {total.group(1)} frames', 11, fill='#666')
     # The call's own median end; a bar's steps are medians each, so their sum may miss it a little.

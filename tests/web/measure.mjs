@@ -91,9 +91,7 @@ async function PageFigures(browser, server, query, { width, height, threads }) {
     return { build: s.build, frameMs: s.frameMs.slice(-n), convertMs: s.convertMs.slice(-n), showMs: s.showMs.slice(-n),
       starts: s.frameStarts.slice(-n) };
   }, frames);
-  const refresh = 1000 / 60;
-  const gaps = stats.starts.slice(1).map((start, i) => Math.round((start - stats.starts[i]) / refresh));
-  const perSecond = 1000 * gaps.length / (stats.starts[stats.starts.length - 1] - stats.starts[0]);
+  const { perSecond, two, three, other } = lib.Cadence(stats.starts);
   // Headless chromium keeps every tab focused, so the window's blur is sent by hand.
   await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
   await page.waitForFunction(() => window.ombrelStats.state === 'paused');
@@ -101,8 +99,7 @@ async function PageFigures(browser, server, query, { width, height, threads }) {
   const paused = await CpuPerSecond(browser);
   await page.close();
   return { build: stats.build, frame: Median(stats.frameMs), convert: Median(stats.convertMs), show: Median(stats.showMs),
-    running, paused, perSecond, two: gaps.filter((g) => g === 2).length, three: gaps.filter((g) => g === 3).length,
-    other: gaps.filter((g) => g !== 2 && g !== 3).length };
+    running, paused, perSecond, two, three, other };
 }
 
 function BenchArguments({ width, height, threads }) {

@@ -179,6 +179,16 @@ export async function WaitForMoreFrames(page, count) {
   await WaitForFrames(page, (await Frames(page)) + count);
 }
 
+// The cadence of frames that started at these times (ms): frames a second, and how many
+// start-to-start gaps are two refreshes of the headless browsers' 60 Hz, three, or other.
+export function Cadence(starts) {
+  const refresh = 1000 / 60;
+  const gaps = starts.slice(1).map((start, i) => Math.round((start - starts[i]) / refresh));
+  const count = (n) => gaps.filter((gap) => gap === n).length;
+  return { perSecond: 1000 * gaps.length / (starts[starts.length - 1] - starts[0]), gaps: gaps.length,
+    two: count(2), three: count(3), other: gaps.length - count(2) - count(3) };
+}
+
 // One touch event of the fingers at points [[x, y], ...] in page pixels, through the
 // browser's own input, as a touch screen sends it.
 export async function Touch(page, type, points) {

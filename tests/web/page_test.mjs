@@ -586,11 +586,9 @@ test('at 60 Hz no frame starts less than 30 ms after the last one ended; the gap
   const { starts, ends } = await page.evaluate(() => ({ starts: window.ombrelStats.frameStarts.slice(-80),
     ends: window.ombrelStats.frameEnds.slice(-80) }));
   const waits = starts.slice(1).map((start, i) => start - ends[i]);
-  const refresh = 1000 / 60;
-  const gaps = starts.slice(1).map((start, i) => Math.round((start - starts[i]) / refresh));
-  const count = (n) => gaps.filter((gap) => gap === n).length;
-  t.diagnostic(`${lib.engine}: ${(1000 * gaps.length / (starts[starts.length - 1] - starts[0])).toFixed(1)} frames a second; `
-    + `gaps of 2 refreshes ${count(2)}, of 3 ${count(3)}, other ${gaps.length - count(2) - count(3)} of ${gaps.length}; `
+  const cadence = lib.Cadence(starts);
+  t.diagnostic(`${lib.engine}: ${cadence.perSecond.toFixed(1)} frames a second; `
+    + `gaps of 2 refreshes ${cadence.two}, of 3 ${cadence.three}, other ${cadence.other} of ${cadence.gaps}; `
     + `shortest wait ${Math.min(...waits).toFixed(2)} ms`);
   assert.deepEqual(waits.filter((wait) => wait < 30), []);
   await page.close();
